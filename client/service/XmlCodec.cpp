@@ -1,0 +1,212 @@
+#include "XmlCodec.h"
+
+#include <charconv>
+
+using namespace Qt::StringLiterals;
+
+namespace NS_service::xml {
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+[[noreturn]] void unreadable(const pugi::xml_node &element, const char *kind)
+{
+    throw ServiceFault(u"unreadable answer: element %1 holds \"%2\", not %3"_s.arg(
+        QString::fromUtf8(element.name()), QString::fromUtf8(element.text().get()), QString::fromLatin1(kind)));
+}
+
+template <class Int> void readInteger(const pugi::xml_node &element, Int &value, const char *kind)
+{
+    std::string_view text = trimmed(element.text().get());
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    Int parsed{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        unreadable(element, kind);
+    }
+    value = parsed;
+}
+
+void setText(pugi::xml_node element, const char *text)
+{
+    if (*text) {
+        element.append_child(pugi::node_pcdata).set_value(text);
+    }
+}
+
+} // namespace
+
+bool isNil(const pugi::xml_node &element)
+{
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const char *name = attribute.name();
+        const char *colon = std::strchr(name, ':');
+        if (std::strcmp(colon ? colon + 1 : name, "nil") == 0) {
+            const std::string_view value = trimmed(attribute.value());
+            return value == "true" || value == "1";
+        }
+    }
+    return false;
+}
+
+pugi::xml_node childByLocalName(const pugi::xml_node &parent, std::string_view name)
+{
+    for (pugi::xml_node child = firstElement(parent); child; child = nextElement(child)) {
+        if (localName(child) == name) {
+            return child;
+        }
+    }
+    return {};
+}
+
+void writeText(pugi::xml_node element, const QString &value) { setText(element, value.toUtf8().constData()); }
+
+void writeText(pugi::xml_node element, qint32 value) { setText(element, QByteArray::number(value).constData()); }
+
+void writeText(pugi::xml_node element, quint32 value) { setText(element, QByteArray::number(value).constData()); }
+
+void writeText(pugi::xml_node element, bool value) { setText(element, value ? "true" : "false"); }
+
+void writeText(pugi::xml_node element, const TXSDecimal &value)
+{
+    // An xs:decimal element is always written; "no decimal" goes out as zero, an empty element would not be
+    // a decimal.
+    setText(element, value.isEmpty() ? "0" : value.text().toUtf8().constData());
+}
+
+void writeText(pugi::xml_node element, const TXSDateTime &value)
+{
+    // "No date" goes out as the smallest dateTime, as the service's own platform writes an unset one.
+    setText(element, value.isEmpty() ? "0001-01-01T00:00:00" : value.text().toUtf8().constData());
+}
+
+void writeText(pugi::xml_node element, const QByteArray &value) { setText(element, value.toBase64().constData()); }
+
+void writeFragment(pugi::xml_node element, const XmlFragment &value)
+{
+    const QByteArray bytes = value.xml.toUtf8();
+    if (bytes.trimmed().isEmpty()) {
+        return;
+    }
+    const pugi::xml_parse_result result =
+        element.append_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_fragment,
+                              pugi::encoding_utf8);
+    if (!result) {
+        throw ServiceFault(u"data set is not well-formed XML: %1"_s.arg(QString::fromUtf8(result.description())));
+    }
+}
+
+void readText(const pugi::xml_node &element, QString &value) { value = QString::fromUtf8(element.text().get()); }
+
+void readText(const pugi::xml_node &element, qint32 &value) { readInteger(element, value, "an int"); }
+
+void readText(const pugi::xml_node &element, quint32 &value)
+{
+    if (trimmed(element.text().get()).starts_with('-')) {
+        unreadable(element, "an unsignedInt");
+    }
+    readInteger(element, value, "an unsignedInt");
+}
+
+void readText(const pugi::xml_node &element, bool &value)
+{
+    const std::string_view text = trimmed(element.text().get());
+    if (text == "true" || text == "1") {
+        value = true;
+    } else if (text == "false" || text == "0") {
+        value = false;
+    } else {
+        unreadable(element, "a boolean");
+    }
+}
+
+void readText(const pugi::xml_node &element, TXSDecimal &value)
+{
+    value = TXSDecimal(QString::fromUtf8(trimmed(element.text().get())));
+}
+
+void readText(const pugi::xml_node &element, TXSDateTime &value)
+{
+    value = TXSDateTime(QString::fromUtf8(trimmed(element.text().get())));
+}
+
+void readText(const pugi::xml_node &element, QByteArray &value)
+{
+    const std::string_view text = element.text().get();
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        // Line breaks inside base64 are common and harmless; anything else is not base64.
+        QByteArray compact;
+        for (char c : text) {
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                compact.append(c);
+            }
+        }
+        decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            unreadable(element, "base64Binary");
+        }
+    }
+    value = *decoded;
+}
+
+XmlFragment readFragment(const pugi::xml_node &element, const Source &source)
+{
+    const std::string_view buffer = source.buffer;
+    // offset_debug() points at the element's name, just after '<'.
+    const ptrdiff_t offset = element.offset_debug();
+    if (offset <= 0 || size_t(offset) >= buffer.size()) {
+        return {};
+    }
+    // End of the start tag: the first '>' outside a quoted attribute value.
+    size_t pos = size_t(offset);
+    char quote = 0;
+    for (; pos < buffer.size(); ++pos) {
+        const char c = buffer[pos];
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    if (pos >= buffer.size() || buffer[pos - 1] == '/') {
+        return {}; // <x/>: no content
+    }
+    const size_t begin = pos + 1;
+    // The end tag lies before the first node that follows the element in document order.
+    size_t limit = buffer.size();
+    for (pugi::xml_node node = element; node; node = node.parent()) {
+        if (pugi::xml_node next = node.next_sibling()) {
+            if (next.offset_debug() > 0) {
+                limit = size_t(next.offset_debug());
+            }
+            break;
+        }
+    }
+    const std::string closing = std::string("</") + element.name();
+    const size_t end = buffer.substr(0, limit).rfind(closing);
+    if (end == std::string_view::npos || end < begin) {
+        return {};
+    }
+    return XmlFragment{QString::fromUtf8(buffer.substr(begin, end - begin))};
+}
+
+} // namespace NS_service::xml
