@@ -22,6 +22,7 @@ namespace NS_service::Op {
         {                                                                                                              \
             NS_FOR_EACH(NS_PARAM_VISIT, __VA_ARGS__)                                                                   \
         }                                                                                                              \
+        bool operator==(const name_ &) const = default;                                                                \
     };
 #include "ServiceOperations.def"
 #undef SERVICE_OPERATION
