@@ -6,12 +6,14 @@ using namespace Qt::StringLiterals;
 
 namespace NS_service::soap {
 
-void parseEnvelope(std::string text, Envelope &envelope)
+void parseEnvelope(std::string text, Envelope &envelope, bool keepText)
 {
     envelope.text = std::move(text);
     const pugi::xml_parse_result parsed =
-        envelope.document.load_buffer(envelope.text.data(), envelope.text.size(), pugi::parse_default,
-                                      pugi::encoding_utf8);
+        keepText ? envelope.document.load_buffer(envelope.text.data(), envelope.text.size(), pugi::parse_default,
+                                                 pugi::encoding_utf8)
+                 : envelope.document.load_buffer_inplace(envelope.text.data(), envelope.text.size(),
+                                                         pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) {
         throw ServiceFault(u"unreadable answer: not well-formed XML (%1 at byte %2)"_s.arg(
             QString::fromUtf8(parsed.description()), QString::number(parsed.offset)));

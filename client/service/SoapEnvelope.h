@@ -25,7 +25,9 @@ struct Envelope
 };
 
 /// Parses a SOAP envelope; throws ServiceFault when the text is not XML or not an envelope.
-void parseEnvelope(std::string text, Envelope &envelope);
+/// `keepText` keeps the text intact for verbatim fragments (data sets); without it the text is parsed in
+/// place, which spares a copy of a large answer.
+void parseEnvelope(std::string text, Envelope &envelope, bool keepText = true);
 
 /// A fault in the body: its reason and code; false when the payload is not a fault.
 bool readFault(const Envelope &envelope, QString &reason, QString &code);
@@ -85,7 +87,8 @@ template <class Request> ResultType<typename Request::Result> readResponse(std::
 {
     using Result = typename Request::Result;
     Envelope envelope;
-    parseEnvelope(std::move(text), envelope);
+    constexpr bool hasDataSet = requires { Result::isDataSet; };
+    parseEnvelope(std::move(text), envelope, hasDataSet);
     QString reason;
     QString code;
     if (readFault(envelope, reason, code)) {

@@ -109,7 +109,15 @@ void writeFragment(pugi::xml_node element, const XmlFragment &value)
     }
 }
 
-void readText(const pugi::xml_node &element, QString &value) { value = QString::fromUtf8(element.text().get()); }
+void readText(const pugi::xml_node &element, QString &value)
+{
+    const pugi::xml_node data = element.first_child();
+    if (data && (data.type() == pugi::node_pcdata || data.type() == pugi::node_cdata) && !data.next_sibling()) {
+        value = QString::fromUtf8(data.value());
+    } else {
+        value = QString::fromUtf8(element.text().get());
+    }
+}
 
 void readText(const pugi::xml_node &element, qint32 &value) { readInteger(element, value, "an int"); }
 

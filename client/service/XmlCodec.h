@@ -133,9 +133,10 @@ struct RecordReader
     pugi::xml_node cursor;
     const Source &source;
 
-    pugi::xml_node find(std::string_view name)
+    pugi::xml_node find(const char *name)
     {
-        if (cursor && localName(cursor) == name) {
+        // Answers come in wire order and mostly unprefixed: one strcmp finds the element.
+        if (cursor && (std::strcmp(cursor.name(), name) == 0 || localName(cursor) == name)) {
             pugi::xml_node found = cursor;
             cursor = nextElement(cursor);
             return found;
@@ -171,6 +172,11 @@ template <class T> void readContent(const pugi::xml_node &element, T &value, con
         T::visit(value, RecordReader{element, firstElement(element), source});
     } else if constexpr (IsList<T>::value) {
         const std::string_view item = listItemName<T>();
+        qsizetype count = 0;
+        for (pugi::xml_node child = firstElement(element); child; child = nextElement(child)) {
+            ++count;
+        }
+        value.reserve(value.size() + count);
         for (pugi::xml_node child = firstElement(element); child; child = nextElement(child)) {
             if (localName(child) == item) {
                 readContent(child, value.emplace_back(), source);
