@@ -50,11 +50,17 @@ std::string writeRequest(const Request &request, const MyHeader &header, const Q
     return toString(document);
 }
 
-/// The parameters of a request from its operation element (the server side). Missing parameters keep
-/// their empty value; a parameter that is not of its type throws ServiceFault.
+/// The parameters of a request from its operation element (the server side). Every parameter must be
+/// there (an empty one as an empty element); a missing one, or one not of its type, throws ServiceFault.
 template <class Request> Request readRequest(const pugi::xml_node &operation, const xml::Source &source)
 {
     Request request;
+    Request::visit(request, [&](const char *name, const auto &) {
+        if (!xml::childByLocalName(operation, name)) {
+            throw ServiceFault(QStringLiteral("missing parameter %1 of %2")
+                                   .arg(QString::fromLatin1(name), QString::fromLatin1(Request::operationName)));
+        }
+    });
     xml::RecordReader reader{operation, xml::firstElement(operation), source};
     Request::visit(request, reader);
     return request;
