@@ -1,0 +1,51 @@
+#pragma once
+
+#include "AppContext.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <functional>
+
+namespace Option {
+
+/// The client's run from start to end: one instance only, options and configuration loaded, login,
+/// main window, then options saved and the news program started for a user who logged in.
+/// Each step that meets the user or the system is a seam; the defaults are the real ones.
+class StartUp
+{
+public:
+    struct Seams
+    {
+        /// Shows a message and waits until the user closes it. Default: the text on stderr.
+        std::function<void(const QString &)> showMessage;
+        /// Starts a program detached; false when it could not be started. Default: QProcess::startDetached.
+        std::function<bool(const QString &)> startProgram;
+        /// Runs the login; true when a user logged in. Default: nobody logs in.
+        std::function<bool(AppContext &)> login;
+        /// Runs the main window until it closes. Default: returns at once.
+        std::function<int(AppContext &)> mainWindow;
+    };
+
+    static QString applicationTitle();
+    static QString alreadyRunningMessage();
+    /// <runtime folder, else temporary folder>/brightfen4BCB.lock
+    static QString defaultLockFilePath();
+
+    explicit StartUp(Seams seams = {}, QString clientFolder = QCoreApplication::applicationDirPath(),
+                     QString lockFilePath = defaultLockFilePath());
+
+    QString iniPath() const;
+    QString configPath() const;
+    QString newsProgramPath() const;
+
+    /// The whole run; returns the process exit code.
+    int run();
+
+private:
+    Seams m_seams;
+    QString m_clientFolder;
+    QString m_lockFilePath;
+};
+
+} // namespace Option
