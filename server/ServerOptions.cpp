@@ -1,0 +1,200 @@
+#include "ServerOptions.h"
+
+#include "MarketClock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace sim {
+
+namespace {
+
+ServerOptions::Parsed usageError(const QString &message)
+{
+    ServerOptions::Parsed parsed;
+    parsed.exitCode = ServerOptions::UsageExitCode;
+    parsed.message = u"simserver: %1\nTry 'simserver --help'."_s.arg(message);
+    return parsed;
+}
+
+/// HOST:PORT, with IPv6 hosts in brackets ([::1]:8780).
+bool parseListen(const QString &text, QString &host, int &port)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon <= 0) {
+        return false;
+    }
+    host = text.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']')) {
+        host = host.mid(1, host.size() - 2);
+    }
+    bool ok = false;
+    port = text.mid(colon + 1).toInt(&ok);
+    return ok && !host.isEmpty() && port >= 0 && port <= 65535;
+}
+
+} // namespace
+
+ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const QString &executableDir)
+{
+    Parsed parsed;
+    ServerOptions &options = parsed.options;
+    QStringList positional;
+    bool databaseGiven = false;
+    QStringList serveOnly;
+    bool optionsEnded = false;
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString name = arguments[i];
+        if (optionsEnded) {
+            positional.append(name);
+            continue;
+        }
+        if (name == u"--"_s) {
+            optionsEnded = true; // a password may start with '-'
+            continue;
+        }
+        std::optional<QString> inlineValue;
+        if (name.startsWith(u"--"_s) && name.contains(u'=')) {
+            inlineValue = name.mid(name.indexOf(u'=') + 1);
+            name = name.left(name.indexOf(u'='));
+        }
+        if (name == u"--help"_s || name == u"-h"_s) {
+            parsed.options.command = Command::Help;
+            parsed.message = usage();
+            return parsed;
+        }
+        if (!name.startsWith(u'-') || name == u"-"_s) {
+            positional.append(name);
+            continue;
+        }
+        if (name == u"--vip"_s) {
+            if (inlineValue) {
+                return usageError(u"--vip takes no value"_s);
+            }
+            options.vip = true;
+            continue;
+        }
+        static const QStringList valued = {u"--db"_s,   u"--pg"_s,   u"--listen"_s,     u"--clock"_s,
+                                           u"--seed"_s, u"--data"_s, u"--public-base"_s};
+        if (!valued.contains(name)) {
+            return usageError(u"unknown option %1"_s.arg(name));
+        }
+        if (!inlineValue && i + 1 >= arguments.size()) {
+            return usageError(u"%1 needs a value"_s.arg(name));
+        }
+        const QString value = inlineValue ? *inlineValue : arguments[++i];
+        if (value.isEmpty()) {
+            return usageError(u"%1 needs a value"_s.arg(name));
+        }
+        if (name != u"--db"_s) {
+            serveOnly.append(name);
+        }
+        if (name == u"--db"_s) {
+            options.databasePath = value;
+            databaseGiven = true;
+        } else if (name == u"--pg"_s) {
+            options.postgresUrl = value;
+        } else if (name == u"--listen"_s) {
+            if (!parseListen(value, options.listenHost, options.listenPort)) {
+                return usageError(u"--listen wants HOST:PORT, not '%1'"_s.arg(value));
+            }
+        } else if (name == u"--clock"_s) {
+            if (!MarketClock::parse(value)) {
+                return usageError(u"--clock wants exchange, always-open or fixed:ISO-TIME, not '%1'"_s.arg(value));
+            }
+            options.clock = value;
+        } else if (name == u"--seed"_s) {
+            bool ok = false;
+            options.seed = value.toULongLong(&ok);
+            if (!ok) {
+                return usageError(u"--seed wants a whole number, not '%1'"_s.arg(value));
+            }
+        } else if (name == u"--data"_s) {
+            options.dataDir = value;
+        } else {
+            const QUrl url(value, QUrl::StrictMode);
+            if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty()) {
+                return usageError(u"--public-base wants an http:// or https:// address, not '%1'"_s.arg(value));
+            }
+            options.publicBase = value;
+            while (options.publicBase.endsWith(u'/')) {
+                options.publicBase.chop(1);
+            }
+        }
+    }
+
+    if (!positional.isEmpty() && positional.first() == u"adduser"_s) {
+        options.command = Command::AddUser;
+        if (positional.size() != 3) {
+            return usageError(u"adduser wants NAME and PASSWORD"_s);
+        }
+        if (!serveOnly.isEmpty()) {
+            return usageError(u"adduser takes only --vip and --db, not %1"_s.arg(serveOnly.first()));
+        }
+        options.userName = positional[1];
+        options.password = positional[2];
+    } else if (!positional.isEmpty()) {
+        return usageError(u"unexpected argument '%1'"_s.arg(positional.first()));
+    } else if (options.vip) {
+        return usageError(u"--vip belongs to adduser"_s);
+    }
+    if (databaseGiven && !options.postgresUrl.isEmpty()) {
+        return usageError(u"--db and --pg exclude each other"_s);
+    }
+
+    if (options.databasePath.isEmpty()) {
+        options.databasePath = defaultDatabasePath();
+    }
+    if (options.dataDir.isEmpty()) {
+        QString dir = executableDir;
+        if (dir.isEmpty()) {
+            dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+        }
+        options.dataDir = defaultDataDir(dir);
+    }
+    return parsed;
+}
+
+QString ServerOptions::usage()
+{
+    return u"Usage:\n"
+           "  simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock MODE] [--seed N]\n"
+           "            [--data DIR] [--public-base URL]\n"
+           "  simserver adduser NAME PASSWORD [--vip] [--db PATH]\n"
+           "  simserver --help\n"
+           "\n"
+           "Runs the trading-simulation service, or registers a user in its database.\n"
+           "\n"
+           "  --db PATH          SQLite database (default %1)\n"
+           "  --pg URL           PostgreSQL database (not built in yet)\n"
+           "  --listen HOST:PORT address to listen on (default 127.0.0.1:8780; port 0 picks a free one)\n"
+           "  --clock MODE       exchange (default), always-open, or fixed:2026-12-09T10:00:00 (China time)\n"
+           "  --seed N           seed of the simulated market (default 1)\n"
+           "  --data DIR         folder holding stocks.csv\n"
+           "  --public-base URL  the server's address as clients reach it (default http://HOST:PORT)\n"
+           "  --vip              adduser: make the user a member with a VIP account\n"_s.arg(defaultDatabasePath());
+}
+
+QString ServerOptions::defaultDatabasePath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(base.isEmpty() ? QDir::homePath() : base).filePath(u"simserver/simserver.db"_s);
+}
+
+QString ServerOptions::defaultDataDir(const QString &executableDir)
+{
+    const QDir exe(executableDir);
+    for (const QString &candidate : {exe.filePath(u"../share/simtrader/data"_s), exe.filePath(u"../../data"_s)}) {
+        if (QDir(candidate).exists()) {
+            return QDir::cleanPath(candidate);
+        }
+    }
+    return QDir::current().filePath(u"data"_s);
+}
+
+} // namespace sim

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace sim {
+
+/// The command line of simserver:
+///   simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock exchange|always-open|fixed:ISO-TIME]
+///             [--seed N] [--data DIR] [--public-base URL]
+///   simserver adduser NAME PASSWORD [--vip] [--db PATH]
+///   simserver --help
+/// Options also take the form --name=value.
+class ServerOptions
+{
+public:
+    enum class Command
+    {
+        Serve,
+        AddUser,
+        Help,
+    };
+
+    /// What parse() made of a command line: options to run with, or a message and the exit code to leave with.
+    struct Parsed;
+
+    static constexpr int UsageExitCode = 64; ///< EX_USAGE
+
+    Command command = Command::Serve;
+    QString databasePath;
+    QString postgresUrl; ///< accepted, but no build can use it yet
+    QString listenHost = QStringLiteral("127.0.0.1");
+    int listenPort = 8780;
+    QString clock = QStringLiteral("exchange");
+    quint64 seed = 1;
+    QString dataDir;
+    /// As clients reach the server, without a trailing slash; empty means http://HOST:PORT of the listener.
+    QString publicBase;
+    // adduser
+    QString userName;
+    QString password;
+    bool vip = false;
+
+    /// Reads the arguments after the program name. `executableDir` places the default data folder; empty
+    /// means the running program's folder.
+    static Parsed parse(const QStringList &arguments, const QString &executableDir = QString());
+    static QString usage();
+
+    /// ~/.local/share/simserver/simserver.db, or the platform's equivalent.
+    static QString defaultDatabasePath();
+    /// The first that exists of <exe>/../share/simtrader/data (installed), <exe>/../../data (the build tree's
+    /// bin folder beside the sources), else ./data.
+    static QString defaultDataDir(const QString &executableDir);
+};
+
+struct ServerOptions::Parsed
+{
+    ServerOptions options;
+    /// 0 to go on; otherwise the program ends with this code after printing `message`.
+    int exitCode = 0;
+    QString message;
+};
+
+} // namespace sim

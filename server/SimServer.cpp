@@ -1,0 +1,160 @@
+#include "SimServer.h"
+
+#include "Caller.h"
+#include "Database.h"
+#include "HttpFront.h"
+#include "Market.h"
+#include "MarketClock.h"
+#include "MarketLoop.h"
+#include "Schema.h"
+#include "SimService.h"
+#include "SoapHandler.h"
+#include "Universe.h"
+#include "UserRegistry.h"
+#include "WebPages.h"
+#include "World.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace sim {
+
+namespace {
+
+std::unique_ptr<Database> openDatabase(const ServerOptions &options)
+{
+    if (!options.postgresUrl.isEmpty()) {
+        throw std::runtime_error("PostgreSQL support is not built in yet; use --db PATH for SQLite");
+    }
+    const QString path = options.databasePath;
+    if (path != u":memory:"_s && !QDir().mkpath(QFileInfo(path).absolutePath())) {
+        throw std::runtime_error(u"cannot create the folder of the database %1"_s.arg(path).toStdString());
+    }
+    try {
+        std::unique_ptr<Database> db = Database::openSqlite(path);
+        Schema::migrate(*db);
+        return db;
+    } catch (const std::exception &error) {
+        throw std::runtime_error(
+            u"cannot open the database %1: %2"_s.arg(path, QString::fromUtf8(error.what())).toStdString());
+    }
+}
+
+/// Clients need an address they can reach; a wildcard listener is reached through loopback at least.
+QString baseFromListener(const QString &host, int port)
+{
+    QString reachable = host;
+    if (host == u"0.0.0.0"_s) {
+        reachable = u"127.0.0.1"_s;
+    } else if (host == u"::"_s) {
+        reachable = u"::1"_s;
+    }
+    if (reachable.contains(u':')) {
+        reachable = u'[' + reachable + u']';
+    }
+    return u"http://%1:%2"_s.arg(reachable).arg(port);
+}
+
+} // namespace
+
+SimServer::SimServer(const ServerOptions &options) : SimServer(options, Setup{}) {}
+
+SimServer::SimServer(const ServerOptions &options, Setup setup) : m_options(options), m_setup(setup)
+{
+    const std::optional<MarketClock> clock = MarketClock::parse(options.clock);
+    if (!clock) {
+        throw std::runtime_error(u"unknown clock '%1'"_s.arg(options.clock).toStdString());
+    }
+    m_clock = std::make_unique<MarketClock>(*clock);
+    m_db = openDatabase(options);
+
+    QString error;
+    const QString csv = Universe::csvPathIn(options.dataDir);
+    m_universe = std::make_unique<Universe>(Universe::load(csv, &error));
+    if (m_universe->isEmpty()) {
+        throw std::runtime_error(
+            u"no stocks in %1%2"_s.arg(csv, error.isEmpty() ? QString() : u": "_s + error).toStdString());
+    }
+    m_market = std::make_unique<Market>(*m_universe, options.seed);
+    m_world = std::make_unique<World>(World{*m_db, *m_market, *m_clock, PasswordHasher(setup.hashing), ServerConfig{}});
+}
+
+SimServer::~SimServer()
+{
+    stop();
+}
+
+int SimServer::start()
+{
+    m_front = std::make_unique<HttpFront>();
+    if (!m_setup.logRequests) {
+        m_front->setLogSink({});
+    }
+    const int port = m_front->listen(m_options.listenHost, m_options.listenPort);
+    m_world->config.publicBase =
+        m_options.publicBase.isEmpty() ? baseFromListener(m_options.listenHost, port) : m_options.publicBase;
+
+    World &world = *m_world;
+    m_front->addHandler(std::make_unique<SoapHandler>(
+        [&world](const NS_service::MyHeader &header) -> std::unique_ptr<NS_service::ServiceSoap> {
+            const Caller caller =
+                world.db.read([&](Transaction &tx) { return Caller::identify(tx, header, world.clock.tradingDate()); });
+            return std::make_unique<SimService>(world, caller);
+        },
+        world.config.serviceAddress()));
+    m_front->addHandler(std::make_unique<WebPages>(world));
+    m_front->start();
+
+    m_loop = std::make_unique<MarketLoop>(world);
+    m_loop->start();
+    return port;
+}
+
+bool SimServer::stop(std::chrono::milliseconds timeout)
+{
+    if (m_loop) {
+        m_loop->stop();
+        m_loop.reset();
+    }
+    if (!m_front) {
+        return true;
+    }
+    const bool stopped = m_front->stop(timeout);
+    if (stopped) {
+        m_front.reset();
+    }
+    return stopped;
+}
+
+QString SimServer::url() const
+{
+    return m_world->config.serviceAddress();
+}
+
+World &SimServer::world()
+{
+    return *m_world;
+}
+
+qint64 SimServer::createUser(const QString &name, const QString &password, bool vip)
+{
+    return UserRegistry::create(*m_world, name, password, vip);
+}
+
+qint64 SimServer::createUser(const ServerOptions &options, const QString &name, const QString &password, bool vip,
+                             PasswordHasher::Strength hashing)
+{
+    std::unique_ptr<Database> db = openDatabase(options);
+    // Registering touches neither prices nor time, so no stocks are loaded.
+    const Universe noStocks;
+    Market market(noStocks, options.seed);
+    MarketClock clock;
+    World world{*db, market, clock, PasswordHasher(hashing), ServerConfig{}};
+    return UserRegistry::create(world, name, password, vip);
+}
+
+} // namespace sim

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Database.h"
+#include "ServiceRecords.h"
+
+#include <QDate>
+#include <QString>
+
+namespace sim {
+
+/// Who is calling: the user whose name the header password encodes. The password is the login name's
+/// GBK bytes mixed with the date, so the name can be recovered; the dates of yesterday, today and tomorrow
+/// are accepted (a client's clock near midnight, another time zone). An empty password is a caller who has
+/// not logged in yet.
+struct Caller
+{
+    qint64 userId = 0;
+    QString name;
+
+    bool loggedIn() const { return userId != 0; }
+
+    /// The caller of a request. Throws ServiceFault when the header names no known user.
+    static Caller identify(Transaction &tx, const NS_service::MyHeader &header, const QDate &today);
+    /// The names a header password can stand for, one per accepted date (duplicates removed).
+    static QStringList candidateNames(const QString &password, const QDate &today);
+};
+
+} // namespace sim

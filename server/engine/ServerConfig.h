@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ServiceRecords.h"
+
+#include <QString>
+
+namespace sim {
+
+/// What a deployment chooses: addresses the service hands out, the starting cash of new accounts, the
+/// fee rates and the client version it offers.
+struct ServerConfig
+{
+    /// Base address of this server as clients reach it, without a trailing slash.
+    QString publicBase = QStringLiteral("http://127.0.0.1:8780");
+    /// The trading servers offered at login; empty means this server alone, named "明沼主站".
+    QList<NS_service::ServerInfo> servers;
+    QString clientVersion = QStringLiteral("3.2.0");
+    /// Starting cash in fen of the free, VIP and contest accounts.
+    qint64 freeCashFen = 100'000'00;
+    qint64 vipCashFen = 1'000'000'00;
+    qint64 contestCashFen = 500'000'00;
+    /// Fee rates as decimal text, the same texts clients compute with. A buy costs
+    /// amount × (1 + buy_shouxufei + buy_shui); a sale brings amount × (1 − sell_shouxufei − sell_shui);
+    /// the transfer fee, when set, is charged on both sides.
+    QString buyCommission = QStringLiteral("0.0003");
+    QString sellCommission = QStringLiteral("0.0003");
+    QString buyTax = QStringLiteral("0");
+    QString sellTax = QStringLiteral("0.0005");
+    QString fundCommission = QStringLiteral("0.0003");
+    QString warrantCommission = QStringLiteral("0.0003");
+    QString transferFee = QStringLiteral("0");
+
+    QString serviceAddress() const { return publicBase + QStringLiteral("/webservice/service.asmx"); }
+    QList<NS_service::ServerInfo> serverList() const;
+    NS_service::JiaoYiShiJianInfo feeInfo() const;
+};
+
+} // namespace sim

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Caller.h"
+#include "ServiceSoap.h"
+#include "World.h"
+
+namespace sim {
+
+/// The trading service for one request: every operation of the table, answered from the database and
+/// the market on behalf of the caller. Operations that change an account check that the caller owns it.
+/// The operations are defined by area: SimServiceTrading.cpp, SimServiceQuotes.cpp, SimServiceAccounts.cpp,
+/// SimServiceGroups.cpp, SimServiceExperts.cpp, SimServiceStatistics.cpp and SimServiceMisc.cpp.
+class SimService : public NS_service::ServiceSoap
+{
+public:
+    SimService(World &world, Caller caller) : m_world(world), m_caller(std::move(caller)) {}
+
+#define SERVICE_OPERATION(name_, result_, ...)                                                                       \
+    NS_service::ResultType<NS_service::result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override;
+#include "ServiceOperations.def"
+#undef SERVICE_OPERATION
+
+    const Caller &caller() const { return m_caller; }
+
+private:
+    World &m_world;
+    Caller m_caller;
+};
+
+} // namespace sim

@@ -1,0 +1,176 @@
+#include "Schema.h"
+
+namespace sim {
+
+namespace {
+
+// Portable SQL only (SQLite and PostgreSQL): money and prices are integer fen, times ISO-8601 text in UTC.
+const char *const version1[] = {
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    // A user; level is the membership level (0 free), contest marks a contest login.
+    "CREATE TABLE users ("
+    " id INTEGER PRIMARY KEY,"
+    " name TEXT NOT NULL UNIQUE,"
+    " password_hash TEXT NOT NULL,"
+    " level INTEGER NOT NULL DEFAULT 0,"
+    " contest INTEGER NOT NULL DEFAULT 0,"
+    " contest_title TEXT NOT NULL DEFAULT '',"
+    " is_teacher INTEGER NOT NULL DEFAULT 0,"
+    " points INTEGER NOT NULL DEFAULT 0,"
+    " created TEXT NOT NULL)",
+    "CREATE TABLE groups ("
+    " id INTEGER PRIMARY KEY,"
+    " name TEXT NOT NULL UNIQUE,"
+    " admin_user_id INTEGER NOT NULL REFERENCES users(id),"
+    " start_time TEXT NOT NULL,"
+    " end_time TEXT NOT NULL,"
+    " permission INTEGER NOT NULL DEFAULT 0,"
+    " fee INTEGER NOT NULL DEFAULT 0,"
+    " created TEXT NOT NULL)",
+    // A trading account. cash is what can be spent; frozen is held by waiting pre-order buys and by
+    // short positions. group_pass: 0 no group, 1 applied, 2 approved member.
+    "CREATE TABLE accounts ("
+    " id INTEGER PRIMARY KEY,"
+    " user_id INTEGER NOT NULL REFERENCES users(id),"
+    " name TEXT NOT NULL,"
+    " type TEXT NOT NULL,"
+    " market TEXT NOT NULL DEFAULT 'A股',"
+    " cash INTEGER NOT NULL CHECK (cash >= 0),"
+    " frozen INTEGER NOT NULL DEFAULT 0 CHECK (frozen >= 0),"
+    " opening INTEGER NOT NULL,"
+    " opened TEXT NOT NULL,"
+    " is_public INTEGER NOT NULL DEFAULT 1,"
+    " paid_view INTEGER NOT NULL DEFAULT 0,"
+    " view_fee INTEGER NOT NULL DEFAULT 0,"
+    " group_id INTEGER REFERENCES groups(id),"
+    " group_pass INTEGER NOT NULL DEFAULT 0,"
+    " can_trade_group INTEGER NOT NULL DEFAULT 1,"
+    " popularity INTEGER NOT NULL DEFAULT 0,"
+    " active INTEGER NOT NULL DEFAULT 1)",
+    "CREATE INDEX accounts_user ON accounts(user_id)",
+    "CREATE INDEX accounts_group ON accounts(group_id)",
+    // A holding (its id is the SourceID the client sees). Sellable now = quantity - bought_today - frozen:
+    // shares bought today wait for the next trading day, shares under a waiting pre-order sell are frozen.
+    "CREATE TABLE holdings ("
+    " id INTEGER PRIMARY KEY,"
+    " account_id INTEGER NOT NULL REFERENCES accounts(id),"
+    " code TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " quantity INTEGER NOT NULL CHECK (quantity >= 0),"
+    " bought_today INTEGER NOT NULL DEFAULT 0 CHECK (bought_today >= 0),"
+    " frozen INTEGER NOT NULL DEFAULT 0 CHECK (frozen >= 0),"
+    " cost INTEGER NOT NULL,"
+    " first_price INTEGER NOT NULL,"
+    " stop_profit INTEGER NOT NULL DEFAULT 0,"
+    " stop_loss INTEGER NOT NULL DEFAULT 0,"
+    " opened TEXT NOT NULL,"
+    " CHECK (bought_today + frozen <= quantity),"
+    " UNIQUE (account_id, code))",
+    // Pre-orders. frozen is the cash held by a buy; a sell holds shares in holdings.frozen.
+    "CREATE TABLE orders ("
+    " id INTEGER PRIMARY KEY,"
+    " account_id INTEGER NOT NULL REFERENCES accounts(id),"
+    " code TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " side TEXT NOT NULL CHECK (side IN ('buy', 'sell')),"
+    " price INTEGER NOT NULL CHECK (price > 0),"
+    " quantity INTEGER NOT NULL CHECK (quantity > 0),"
+    " frozen INTEGER NOT NULL DEFAULT 0,"
+    " status TEXT NOT NULL DEFAULT 'waiting' CHECK (status IN ('waiting', 'filled', 'cancelled')),"
+    " created TEXT NOT NULL,"
+    " finished TEXT)",
+    "CREATE INDEX orders_waiting ON orders(status, code)",
+    "CREATE INDEX orders_account ON orders(account_id, status)",
+    // Short positions: shares sold that the account must buy back. frozen is the cash held against the
+    // position (the sale's proceeds plus the margin).
+    "CREATE TABLE shorts ("
+    " id INTEGER PRIMARY KEY,"
+    " account_id INTEGER NOT NULL REFERENCES accounts(id),"
+    " code TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " quantity INTEGER NOT NULL CHECK (quantity > 0),"
+    " price INTEGER NOT NULL,"
+    " proceeds INTEGER NOT NULL,"
+    " frozen INTEGER NOT NULL,"
+    " status TEXT NOT NULL DEFAULT 'open' CHECK (status IN ('open', 'closed')),"
+    " opened TEXT NOT NULL,"
+    " closed TEXT)",
+    "CREATE INDEX shorts_account ON shorts(account_id, status)",
+    // The transaction log: one row per trade, cancellation or settlement, figures in fen.
+    "CREATE TABLE trades ("
+    " id INTEGER PRIMARY KEY,"
+    " account_id INTEGER NOT NULL REFERENCES accounts(id),"
+    " kind TEXT NOT NULL,"
+    " nature TEXT NOT NULL,"
+    " code TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " quantity INTEGER NOT NULL,"
+    " buy_price INTEGER NOT NULL DEFAULT 0,"
+    " sell_price INTEGER NOT NULL DEFAULT 0,"
+    " pre_buy_price INTEGER NOT NULL DEFAULT 0,"
+    " pre_sell_price INTEGER NOT NULL DEFAULT 0,"
+    " amount INTEGER NOT NULL DEFAULT 0,"
+    " fees INTEGER NOT NULL DEFAULT 0,"
+    " total INTEGER NOT NULL DEFAULT 0,"
+    " frozen INTEGER NOT NULL DEFAULT 0,"
+    " pnl INTEGER NOT NULL DEFAULT 0,"
+    " time TEXT NOT NULL,"
+    " result TEXT NOT NULL)",
+    "CREATE INDEX trades_account ON trades(account_id, time)",
+    "CREATE INDEX trades_code ON trades(code, time)",
+    // Total assets of each account at the close of each trading day: the base of gains and rankings.
+    "CREATE TABLE snapshots ("
+    " account_id INTEGER NOT NULL REFERENCES accounts(id),"
+    " day TEXT NOT NULL,"
+    " value INTEGER NOT NULL,"
+    " PRIMARY KEY (account_id, day))",
+    // Experts a user follows, and the views of their accounts the user has opened.
+    "CREATE TABLE follows ("
+    " id INTEGER PRIMARY KEY,"
+    " user_id INTEGER NOT NULL REFERENCES users(id),"
+    " expert_account_id INTEGER NOT NULL REFERENCES accounts(id),"
+    " created TEXT NOT NULL,"
+    " UNIQUE (user_id, expert_account_id))",
+    "CREATE TABLE expert_views ("
+    " id INTEGER PRIMARY KEY,"
+    " user_id INTEGER NOT NULL REFERENCES users(id),"
+    " expert_account_id INTEGER NOT NULL REFERENCES accounts(id),"
+    " created TEXT NOT NULL)",
+    "CREATE TABLE announcements ("
+    " id INTEGER PRIMARY KEY,"
+    " text TEXT NOT NULL,"
+    " url TEXT NOT NULL DEFAULT '',"
+    " created TEXT NOT NULL)",
+    "INSERT INTO meta (key, value) VALUES ('schema_version', '1')",
+};
+
+int storedVersion(Transaction &tx)
+{
+    Statement exists = tx.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'");
+    if (!exists.step() || exists.int64(0) == 0) {
+        return 0;
+    }
+    Statement version = tx.prepare("SELECT value FROM meta WHERE key = 'schema_version'");
+    return version.step() ? version.text(0).toInt() : 0;
+}
+
+} // namespace
+
+int Schema::migrate(Database &db)
+{
+    const int found = db.write([](Transaction &tx) { return storedVersion(tx); });
+    if (found > currentVersion) {
+        throw DbError("the database was written by a newer server (schema version " + std::to_string(found) + ")");
+    }
+    if (found < 1) {
+        db.write([](Transaction &tx) {
+            for (const char *statement : version1) {
+                tx.exec(statement);
+            }
+        });
+    }
+    // Later versions: if (found < 2) { ... UPDATE meta SET value = '2' ... }
+    return found;
+}
+
+} // namespace sim

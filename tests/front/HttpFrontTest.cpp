@@ -1,0 +1,152 @@
+// The listener without the SOAP endpoint: what handlers see of a request, the order they are asked in,
+// and what becomes of a handler that throws.
+#include "HttpFront.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Takes requests under its prefix and keeps the last one it saw.
+class RecordingHandler : public sim::IRequestHandler
+{
+public:
+    RecordingHandler(QString prefix, std::mutex &mutex, sim::HttpRequest &seen)
+        : m_prefix(std::move(prefix)), m_mutex(mutex), m_seen(seen)
+    {}
+    bool handle(const sim::HttpRequest &request, sim::HttpResponse &response) override
+    {
+        if (!request.path.startsWith(m_prefix)) {
+            return false;
+        }
+        if (request.path.endsWith(u"/throw"_s)) {
+            throw std::logic_error("handler bug");
+        }
+        std::lock_guard lock(m_mutex);
+        m_seen = request;
+        response.setHtml(u"<p>"_s + m_prefix + u"</p>"_s, 201);
+        response.headers.append({u"Set-Cookie"_s, u"s=1"_s});
+        return true;
+    }
+
+private:
+    QString m_prefix;
+    std::mutex &m_mutex;
+    sim::HttpRequest &m_seen;
+};
+
+class Front : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_front.setLogSink({});
+        m_front.addHandler(std::make_unique<RecordingHandler>(u"/a"_s, m_mutex, m_seen));
+        m_front.addHandler(std::make_unique<RecordingHandler>(u"/"_s, m_mutex, m_seen));
+        m_client = std::make_unique<httplib::Client>("127.0.0.1", m_front.listen(u"127.0.0.1"_s, 0));
+        m_front.start();
+    }
+
+    sim::HttpRequest seen()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+    std::mutex m_mutex;
+    sim::HttpRequest m_seen;
+    sim::HttpFront m_front;
+    std::unique_ptr<httplib::Client> m_client;
+};
+
+} // namespace
+
+TEST_F(Front, HandlersSeeDecodedQueryFormAndHeaders)
+{
+    const auto answer =
+        m_client->Post("/a/register.aspx?from=%E5%AE%A2%E6%88%B7%E7%AB%AF&x=1", {{"X-Custom", "yes"}},
+                       "name=%E5%BC%A0+%E4%B8%89&pw=a%26b%3Dc&name=second", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 201);
+    EXPECT_EQ(answer->body, "<p>/a</p>");
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(answer->get_header_value("Set-Cookie"), "s=1");
+
+    const sim::HttpRequest request = seen();
+    EXPECT_EQ(request.method, u"POST"_s);
+    EXPECT_EQ(request.path, u"/a/register.aspx"_s);
+    EXPECT_EQ(request.query.value(u"from"_s), u"客户端"_s);
+    EXPECT_EQ(request.form.value(u"name"_s), u"张 三"_s); // '+' is a space; the first of a repeated name
+    EXPECT_EQ(request.form.value(u"pw"_s), u"a&b=c"_s);
+    EXPECT_EQ(request.param(u"x"_s), u"1"_s);
+    EXPECT_EQ(request.header(u"x-custom"_s), u"yes"_s);
+    EXPECT_EQ(request.remoteAddress, u"127.0.0.1"_s);
+}
+
+TEST_F(Front, OtherBodiesAreNotTakenForForms)
+{
+    ASSERT_TRUE(m_client->Post("/b", "name=x", "text/plain"));
+    EXPECT_TRUE(seen().form.isEmpty());
+    EXPECT_EQ(seen().body, "name=x");
+}
+
+TEST_F(Front, ThrowingHandlerIs500AndTheServerCarriesOn)
+{
+    const auto failed = m_client->Get("/a/throw");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500);
+    EXPECT_EQ(failed->body.find("handler bug"), std::string::npos) << "internals stay in the log";
+    const auto next = m_client->Get("/b");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 201);
+}
+
+TEST(FrontWithoutHandlers, AnswersNotFoundAndStopsDespiteAnIdleConnection)
+{
+    sim::HttpFront::Options options;
+    options.keepAliveTimeoutSeconds = 3600;
+    sim::HttpFront front(options);
+    front.setLogSink({});
+    const int port = front.listen(u"127.0.0.1"_s, 0);
+    EXPECT_GT(port, 0);
+    front.start();
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    const auto answer = client.Get("/anything");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 404);
+    // The kept-alive connection would hold its worker for an hour.
+    EXPECT_TRUE(front.stop(std::chrono::seconds(60)));
+    httplib::Client fresh("127.0.0.1", port);
+    EXPECT_FALSE(fresh.Get("/anything"));
+}
+
+TEST(FrontWithoutHandlers, BusyPortIsAnError)
+{
+    sim::HttpFront first;
+    const int port = first.listen(u"127.0.0.1"_s, 0);
+    sim::HttpFront second;
+    EXPECT_THROW(second.listen(u"127.0.0.1"_s, port), std::runtime_error);
+}
+
+TEST(FormDecoding, Cases)
+{
+    struct Case
+    {
+        std::string text;
+        QMap<QString, QString> fields;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a=1&&b=", {{u"a"_s, u"1"_s}, {u"b"_s, QString()}}},
+        {"flag&c=%zz", {{u"flag"_s, QString()}, {u"c"_s, u"%zz"_s}}},
+        {"%E4%B8%AD=%E6%96%87+x", {{u"中"_s, u"文 x"_s}}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sim::HttpRequest::decodeForm(c.text), c.fields) << c.text;
+    }
+}

@@ -1,0 +1,86 @@
+// The assembled server in-process, with the real engine behind the front: a user added through the server
+// logs in through the client's proxy, an unknown caller is refused, and the pages share the port.
+#include "SimServer.h"
+#include "ServiceSoap.h"
+#include "World.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(SimServer, ServesTheEngineAndThePagesOnOnePort)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto parsed =
+        sim::ServerOptions::parse({u"--db"_s, dir.filePath(u"new/folder/sim.db"_s), u"--listen"_s, u"127.0.0.1:0"_s,
+                                   u"--clock"_s, u"fixed:2026-12-09T10:00:00"_s, u"--seed"_s, u"7"_s, u"--data"_s,
+                                   QStringLiteral(SIMTRADER_SOURCE_DIR "/data")});
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.message.toStdString();
+    sim::SimServer server(parsed.options, {sim::PasswordHasher::Strength::Minimal, false});
+    const int port = server.start();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(server.url(), u"http://127.0.0.1:%1/webservice/service.asmx"_s.arg(port));
+    server.createUser(u"demo"_s, u"demo123"_s);
+
+    const auto service = NS_service::GetServiceSoap(u"demo"_s, server.url());
+    const auto login = service->checkLoginNew201003(u"demo"_s, u"demo123"_s);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->errCode, 0);
+    EXPECT_TRUE(login->acountList && !login->acountList->isEmpty());
+    // The address handed out is the one actually bound.
+    const auto servers = service->getServerList();
+    ASSERT_FALSE(servers.isEmpty());
+    EXPECT_EQ(servers.first().url, server.url());
+
+    try {
+        NS_service::GetServiceSoap(u"ghost"_s, server.url())->getServerList();
+        ADD_FAILURE() << "an unknown caller was served";
+    } catch (const NS_service::ServiceFault &fault) {
+        EXPECT_EQ(fault.code(), u"soap:Sender"_s);
+    }
+
+    httplib::Client pages("127.0.0.1", port);
+    const auto registration = pages.Get("/dnt/register.aspx");
+    ASSERT_TRUE(registration);
+    EXPECT_EQ(registration->status, 200);
+
+    EXPECT_TRUE(server.stop());
+    EXPECT_FALSE(pages.Get("/dnt/register.aspx"));
+}
+
+TEST(SimServer, AddUserWithoutAServerAndRefusesATakenName)
+{
+    QTemporaryDir dir;
+    sim::ServerOptions options;
+    options.databasePath = dir.filePath(u"sim.db"_s);
+    EXPECT_GT(
+        sim::SimServer::createUser(options, u"demo"_s, u"demo123"_s, true, sim::PasswordHasher::Strength::Minimal), 0);
+    EXPECT_THROW(
+        sim::SimServer::createUser(options, u"demo"_s, u"other1"_s, false, sim::PasswordHasher::Strength::Minimal),
+        std::invalid_argument);
+}
+
+TEST(SimServer, MissingStocksOrPostgresAreClearErrors)
+{
+    QTemporaryDir dir;
+    sim::ServerOptions options;
+    options.databasePath = dir.filePath(u"sim.db"_s);
+    options.dataDir = dir.filePath(u"empty"_s);
+    try {
+        sim::SimServer server(options);
+        ADD_FAILURE() << "started without stocks";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("no stocks"), std::string::npos) << error.what();
+    }
+    options.postgresUrl = u"postgres://db/sim"_s;
+    try {
+        sim::SimServer server(options);
+        ADD_FAILURE() << "started on PostgreSQL";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("PostgreSQL support is not built in yet"), std::string::npos);
+    }
+}
