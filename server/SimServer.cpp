@@ -100,11 +100,7 @@ int SimServer::start()
 
     World &world = *m_world;
     m_front->addHandler(std::make_unique<SoapHandler>(
-        [&world](const NS_service::MyHeader &header) -> std::unique_ptr<NS_service::ServiceSoap> {
-            const Caller caller =
-                world.db.read([&](Transaction &tx) { return Caller::identify(tx, header, world.clock.tradingDate()); });
-            return std::make_unique<SimService>(world, caller);
-        },
+        [&world](const NS_service::MyHeader &header) { return SimService::forHeader(world, header); },
         world.config.serviceAddress()));
     m_front->addHandler(std::make_unique<WebPages>(world));
     m_front->start();

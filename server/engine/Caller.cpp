@@ -1,5 +1,7 @@
 #include "Caller.h"
 
+#include "SimService.h"
+
 #include "HeaderPassword.h"
 #include "ServiceErrors.h"
 
@@ -44,6 +46,12 @@ Caller Caller::identify(Transaction &tx, const NS_service::MyHeader &header, con
         }
     }
     throw NS_service::ServiceFault(u"header password names no known user"_s, u"soap:Sender"_s);
+}
+
+std::unique_ptr<NS_service::ServiceSoap> SimService::forHeader(World &world, const NS_service::MyHeader &header)
+{
+    const Caller caller = world.db.read([&](Transaction &tx) { return Caller::identify(tx, header, QDate::currentDate()); });
+    return std::make_unique<SimService>(world, caller);
 }
 
 } // namespace sim

@@ -22,6 +22,10 @@ public:
 
     const Caller &caller() const { return m_caller; }
 
+    /// What the SOAP endpoint calls for each request: the service for the caller the header names. The
+    /// header password is made with the client's calendar date, not the simulated clock's.
+    static std::unique_ptr<NS_service::ServiceSoap> forHeader(World &world, const NS_service::MyHeader &header);
+
 private:
     World &m_world;
     Caller m_caller;

@@ -1,10 +1,13 @@
 #pragma once
 
 // A whole simulation in memory of the test: a temporary database, the real stock universe, a market with a
-// fixed seed and a clock pinned to a trading morning. Services are made for a named caller, as the front
-// does after reading the header.
+// fixed seed and a clock pinned to a trading morning, served on a loopback port by the real SOAP endpoint.
+// Tests call it through the client's own binding, so every answer also crosses the wire.
+#include "HttpFront.h"
 #include "Schema.h"
+#include "ServiceSoap.h"
 #include "SimService.h"
+#include "SoapHandler.h"
 #include "UserRegistry.h"
 
 #include <QTemporaryDir>
@@ -31,7 +34,17 @@ protected:
         m_world = std::make_unique<sim::World>(sim::World{*m_db, *m_market, *m_clock,
                                                           sim::PasswordHasher(sim::PasswordHasher::Strength::Minimal),
                                                           sim::ServerConfig{}});
+        m_front = std::make_unique<sim::HttpFront>();
+        m_front->setLogSink({});
+        const int port = m_front->listen(QStringLiteral("127.0.0.1"), 0);
+        m_url = QStringLiteral("http://127.0.0.1:%1/webservice/service.asmx").arg(port);
+        m_front->addHandler(std::make_unique<sim::SoapHandler>(
+            [this](const NS_service::MyHeader &header) { return sim::SimService::forHeader(*m_world, header); },
+            m_url));
+        m_front->start();
     }
+
+    void TearDown() override { m_front->stop(); }
 
     /// Registers a user with the usual accounts; returns the user id.
     qint64 addUser(const QString &name, const QString &password = QStringLiteral("secret"), bool vip = false)
@@ -39,19 +52,8 @@ protected:
         return sim::UserRegistry::create(*m_world, name, password, vip);
     }
 
-    /// The service as the named user sees it (an empty name: before login).
-    std::unique_ptr<sim::SimService> as(const QString &name)
-    {
-        sim::Caller caller;
-        if (!name.isEmpty()) {
-            caller = m_db->read([&](sim::Transaction &tx) {
-                sim::Statement user = tx.prepare("SELECT id, name FROM users WHERE name = ?");
-                user.bindAll(name);
-                return user.step() ? sim::Caller{user.int64(0), user.text(1)} : sim::Caller{};
-            });
-        }
-        return std::make_unique<sim::SimService>(*m_world, caller);
-    }
+    /// The service as the named user's client sees it (an empty name: before login).
+    std::unique_ptr<NS_service::ServiceSoap> as(const QString &name) { return NS_service::GetServiceSoap(name, m_url); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<sim::Database> m_db;
@@ -59,4 +61,6 @@ protected:
     std::unique_ptr<sim::Market> m_market;
     std::unique_ptr<sim::MarketClock> m_clock;
     std::unique_ptr<sim::World> m_world;
+    std::unique_ptr<sim::HttpFront> m_front;
+    QString m_url;
 };

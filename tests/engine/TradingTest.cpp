@@ -33,7 +33,7 @@ protected:
         aliceAccount = QString::number(alice->checkLoginNew201003(u"alice"_s, u"secret"_s)->acountList->at(0).accountID);
     }
 
-    qint64 cashFen(sim::SimService &service, const QString &account)
+    qint64 cashFen(NS_service::ServiceSoap &service, const QString &account)
     {
         return *sim::Formatting::parseFen(service.getAccountValueByFieldName(account, u"现金余额"_s, u"decimal"_s));
     }
@@ -59,17 +59,17 @@ protected:
         return holdings.isEmpty() ? 0 : holdings[0].num_CanSell;
     }
 
-    std::unique_ptr<sim::SimService> alice;
+    std::unique_ptr<NS_service::ServiceSoap> alice;
     QString aliceAccount;
 };
 
-bool buy(sim::SimService &s, const QString &account, const QString &quantity)
+bool buy(NS_service::ServiceSoap &s, const QString &account, const QString &quantity)
 {
     return s.DOBuyNow_vip(stock, u"浦发银行"_s, u"10.00"_s, quantity, account, u"alice"_s, u"0"_s, u"实时买入"_s,
                           u"0"_s, u"0"_s);
 }
 
-bool sell(sim::SimService &s, const QString &account, const QString &quantity)
+bool sell(NS_service::ServiceSoap &s, const QString &account, const QString &quantity)
 {
     return s.DOSellNow(stock, u"浦发银行"_s, u"10.00"_s, quantity, account, u"alice"_s, u"实时卖出"_s, u"0"_s, u"0"_s);
 }
