@@ -8,6 +8,10 @@
 #include "ServiceSettings.h"
 #include "ServiceSoap.h"
 #include "SimServer.h"
+#include "Database.h"
+#include "SimService.h"
+#include "World.h"
+#include "SoapHandler.h"
 #include "SoapEnvelope.h"
 
 #include <QCoreApplication>
@@ -16,6 +20,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 #include <cstdio>
 
@@ -99,7 +105,7 @@ int main(int argc, char **argv)
     const QString url = server.url();
 
     // Many accounts, so buys do not all queue on one account's row.
-    const int users = 400;
+    const int users = 2000;
     QList<std::string> buys;
     const QString code = u"600000"_s;
     for (int i = 0; i < users; ++i) {
@@ -119,6 +125,25 @@ int main(int argc, char **argv)
     anonymous.Password = QString();
     const std::string quote = soap::writeRequest(Op::getHangQing_v3{code}, anonymous, ServiceSettings::values().namespaceUri);
 
+    // The endpoint's own cost per quote, on one thread, without HTTP.
+    {
+        sim::World &world = server.world();
+        sim::SoapHandler handler([&world](const MyHeader &header) { return sim::SimService::forHeader(world, header); },
+                                 url);
+        sim::HttpRequest request;
+        request.method = u"POST"_s;
+        request.path = u"/webservice/service.asmx"_s;
+        request.body = quote;
+        const int rounds = argc > 2 ? atoi(argv[2]) : 20000;
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            sim::HttpResponse response;
+            handler.handle(request, response);
+        }
+        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - started;
+        std::printf("getHangQing_v3 in the endpoint alone: %.1f us per request\n", spent.count() / rounds);
+    }
+
     sim::HttpFront bare;
     bare.setLogSink({});
     bare.addHandler(std::make_unique<BareHandler>());
@@ -137,6 +162,11 @@ int main(int argc, char **argv)
     const double bareRate = run(u"http://127.0.0.1:%1/webservice/service.asmx"_s.arg(barePort), quoteScript, seconds);
     const double quoteRate = run(url, quoteScript, seconds);
     const double buyRate = run(url, buyScript, seconds);
+    const qint64 fills = server.world().db.read([](sim::Transaction &tx) {
+        sim::Statement count = tx.prepare("SELECT COUNT(*) FROM trades");
+        count.step();
+        return count.int64(0);
+    });
     bare.stop();
     server.stop();
 
@@ -144,5 +174,7 @@ int main(int argc, char **argv)
     std::printf("getHangQing_v3    %10.0f requests/s  (%.2f of bare; target 0.60)\n", quoteRate,
                 bareRate > 0 ? quoteRate / bareRate : 0.0);
     std::printf("DOBuyNow_vip      %10.0f requests/s  (target 3000, SQLite WAL, synchronous NORMAL)\n", buyRate);
+    std::printf("                  %10.0f of them filled per second (the rest found the cash spent)\n",
+                double(fills) / seconds);
     return 0;
 }

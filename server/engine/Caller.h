@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Database.h"
 #include "ServiceRecords.h"
 
 #include <QDate>
@@ -19,8 +18,6 @@ struct Caller
 
     bool loggedIn() const { return userId != 0; }
 
-    /// The caller of a request. Throws ServiceFault when the header names no known user.
-    static Caller identify(Transaction &tx, const NS_service::MyHeader &header, const QDate &today);
     /// The names a header password can stand for, one per accepted date (duplicates removed).
     static QStringList candidateNames(const QString &password, const QDate &today);
 };

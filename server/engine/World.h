@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Database.h"
+#include "KnownUsers.h"
 #include "Market.h"
 #include "MarketClock.h"
 #include "PasswordHasher.h"
 #include "ServerConfig.h"
+
+#include <memory>
 
 namespace sim {
 
@@ -17,6 +20,7 @@ struct World
     MarketClock &clock;
     PasswordHasher hasher;
     ServerConfig config;
+    std::shared_ptr<KnownUsers> knownUsers = std::make_shared<KnownUsers>();
 };
 
 } // namespace sim

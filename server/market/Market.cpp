@@ -31,8 +31,13 @@ int stepOf(const SessionTime::Position &position)
 } // namespace
 
 Market::Market(const Universe &universe, quint64 seed)
-    : m_universe(universe), m_seed(seed), m_walk(m_universe.stocks(), seed)
+    : m_universe(universe), m_seed(seed), m_cache(size_t(m_universe.size())), m_walk(m_universe.stocks(), seed)
 {}
+
+qint64 Market::stampOf(const SessionTime::Position &position)
+{
+    return (position.day.toJulianDay() * 8 + qint64(position.phase)) * 100'000 + position.minute * 240 + position.step;
+}
 
 Market::~Market() = default;
 
@@ -152,7 +157,20 @@ std::optional<Quote> Market::quote(const QString &code, const QDateTime &at) con
     if (stock < 0 || !position.isValid() || !DailyWalk::inRange(DailyWalk::dayIndex(position.day))) {
         return std::nullopt;
     }
-    return quoteAt(stock, position);
+    const qint64 stamp = stampOf(position);
+    const quint64 generation = m_overrideGeneration.load();
+    CachedQuote &cached = m_cache[size_t(stock)];
+    std::mutex &mutex = m_cacheMutexes[size_t(stock) % CacheStripes];
+    {
+        std::lock_guard lock(mutex);
+        if (cached.stamp == stamp && cached.generation == generation) {
+            return cached.quote;
+        }
+    }
+    Quote made = quoteAt(stock, position);
+    std::lock_guard lock(mutex);
+    cached = {stamp, generation, made};
+    return made;
 }
 
 std::vector<Quote> Market::quotes(const QDateTime &at) const
@@ -272,18 +290,21 @@ void Market::setOverride(const QString &code, Override override)
     }
     std::unique_lock lock(m_overrideMutex);
     m_overrides.insert(code, override);
+    ++m_overrideGeneration;
 }
 
 void Market::clearOverride(const QString &code)
 {
     std::unique_lock lock(m_overrideMutex);
     m_overrides.remove(code);
+    ++m_overrideGeneration;
 }
 
 void Market::clearOverrides()
 {
     std::unique_lock lock(m_overrideMutex);
     m_overrides.clear();
+    ++m_overrideGeneration;
 }
 
 } // namespace sim

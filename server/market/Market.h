@@ -12,6 +12,9 @@
 #include <QString>
 
 #include <optional>
+#include <array>
+#include <atomic>
+#include <mutex>
 #include <shared_mutex>
 #include <vector>
 
@@ -91,8 +94,22 @@ private:
     void applyOverride(Quote &quote, const Override &override, quint64 bookKey) const;
     quint64 bookKey(qsizetype stock, const SessionTime::Position &position, int dayIndex) const;
 
+    /// The last quote made for each stock: many clients ask for the same stock within one 250 ms step, and a
+    /// quote is a pure function of the step and the overrides. Striped locks keep threads apart.
+    struct CachedQuote
+    {
+        qint64 stamp = -1;
+        quint64 generation = 0;
+        Quote quote;
+    };
+    static constexpr int CacheStripes = 64;
+    static qint64 stampOf(const SessionTime::Position &position);
+
     Universe m_universe;
     quint64 m_seed;
+    mutable std::vector<CachedQuote> m_cache;
+    mutable std::array<std::mutex, CacheStripes> m_cacheMutexes;
+    std::atomic<quint64> m_overrideGeneration = 0;
     DailyWalk m_walk;
     mutable std::shared_mutex m_overrideMutex;
     QHash<QString, Override> m_overrides;
