@@ -189,7 +189,8 @@ QString ServerOptions::defaultDatabasePath()
 QString ServerOptions::defaultDataDir(const QString &executableDir)
 {
     const QDir exe(executableDir);
-    for (const QString &candidate : {exe.filePath(u"../share/simtrader/data"_s), exe.filePath(u"../../data"_s)}) {
+    for (const QString &candidate : {exe.filePath(u"../share/simtrader/data"_s), exe.filePath(u"../../data"_s),
+                                      exe.filePath(u"../../../data"_s)}) {
         if (QDir(candidate).exists()) {
             return QDir::cleanPath(candidate);
         }

@@ -48,7 +48,7 @@ public:
 
     /// ~/.local/share/simserver/simserver.db, or the platform's equivalent.
     static QString defaultDatabasePath();
-    /// The first that exists of <exe>/../share/simtrader/data (installed), <exe>/../../data (the build tree's
+    /// The first that exists of <exe>/../share/simtrader/data (installed), <exe>/../../data or ../../../data (build trees
     /// bin folder beside the sources), else ./data.
     static QString defaultDataDir(const QString &executableDir);
 };
