@@ -1,6 +1,7 @@
 // simserver under load from wrk over loopback (keep-alive, 50 connections): quotes, buys rotating over many
 // accounts, and a bare handler of the same HTTP front returning a fixed body, all in one run.
 // Prints requests per second and the ratios; asserts nothing.
+#include "Database.h"
 #include "HeaderPassword.h"
 #include "HttpFront.h"
 #include "HttpRequest.h"
@@ -8,11 +9,10 @@
 #include "ServiceSettings.h"
 #include "ServiceSoap.h"
 #include "SimServer.h"
-#include "Database.h"
 #include "SimService.h"
-#include "World.h"
-#include "SoapHandler.h"
 #include "SoapEnvelope.h"
+#include "SoapHandler.h"
+#include "World.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -123,7 +123,8 @@ int main(int argc, char **argv)
     MyHeader anonymous;
     anonymous.Username = u"vevidera"_s;
     anonymous.Password = QString();
-    const std::string quote = soap::writeRequest(Op::getHangQing_v3{code}, anonymous, ServiceSettings::values().namespaceUri);
+    const std::string quote =
+        soap::writeRequest(Op::getHangQing_v3{code}, anonymous, ServiceSettings::values().namespaceUri);
 
     // The endpoint's own cost per quote, on one thread, without HTTP.
     {

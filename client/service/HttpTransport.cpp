@@ -76,7 +76,8 @@ HttpReply HttpTransport::post(const QString &url, const std::string &contentType
 
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
-        const QString detail = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
+        const QString detail =
+            errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
         throw TransportError(u"%1: %2"_s.arg(url, detail));
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);

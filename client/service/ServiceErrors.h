@@ -25,8 +25,7 @@ class ServiceFault : public std::runtime_error
 public:
     explicit ServiceFault(const QString &reason, const QString &code = QString())
         : std::runtime_error(reason.toStdString()), m_reason(reason), m_code(code)
-    {
-    }
+    {}
     /// The fault's reason text, or what made the answer unreadable.
     const QString &reason() const { return m_reason; }
     /// The fault code ("soap:Receiver", "soap:Sender"); empty for an unreadable answer.

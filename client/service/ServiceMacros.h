@@ -15,7 +15,7 @@
 #define NS_FOR_EACH_AGAIN() NS_FOR_EACH_HELPER
 
 #define NS_FOR_EACH_COMMA(macro, ...) __VA_OPT__(NS_EXPAND(NS_FOR_EACH_COMMA_HELPER(macro, __VA_ARGS__)))
-#define NS_FOR_EACH_COMMA_HELPER(macro, a1, ...)                                                                     \
+#define NS_FOR_EACH_COMMA_HELPER(macro, a1, ...)                                                                       \
     macro(a1) __VA_OPT__(, NS_FOR_EACH_COMMA_AGAIN NS_PARENS(macro, __VA_ARGS__))
 #define NS_FOR_EACH_COMMA_AGAIN() NS_FOR_EACH_COMMA_HELPER
 

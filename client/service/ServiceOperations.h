@@ -12,13 +12,14 @@
 
 namespace NS_service::Op {
 
-#define SERVICE_OPERATION(name_, result_, ...)                                                                       \
+#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
     struct name_                                                                                                       \
     {                                                                                                                  \
         static constexpr const char *operationName = #name_;                                                           \
         using Result = ::NS_service::result_;                                                                          \
         NS_FOR_EACH(NS_PARAM_MEMBER, __VA_ARGS__)                                                                      \
-        template <class Self, class Visitor> static void visit([[maybe_unused]] Self &self, [[maybe_unused]] Visitor &&v) \
+        template <class Self, class Visitor>                                                                           \
+        static void visit([[maybe_unused]] Self &self, [[maybe_unused]] Visitor &&v)                                   \
         {                                                                                                              \
             NS_FOR_EACH(NS_PARAM_VISIT, __VA_ARGS__)                                                                   \
         }                                                                                                              \

@@ -896,7 +896,8 @@ template <const char *Name> struct DataSetResult
 };
 
 namespace detail {
-inline constexpr char JiaoYiLiuShui_query_DataSet_for_GroupResult_name[] = "JiaoYiLiuShui_query_DataSet_for_GroupResult";
+inline constexpr char JiaoYiLiuShui_query_DataSet_for_GroupResult_name[] =
+    "JiaoYiLiuShui_query_DataSet_for_GroupResult";
 inline constexpr char JiaoYiLiuShui_query_DataSetResult_name[] = "JiaoYiLiuShui_query_DataSetResult";
 inline constexpr char JiaoYiLiuShui_query_DataSetWithDateResult_name[] = "JiaoYiLiuShui_query_DataSetWithDateResult";
 inline constexpr char ChiGU_query_DataSetResult_name[] = "ChiGU_query_DataSetResult";
@@ -908,7 +909,8 @@ inline constexpr char Group_getShenQingListResult_name[] = "Group_getShenQingLis
 inline constexpr char Group_getPiZhunListResult_name[] = "Group_getPiZhunListResult";
 } // namespace detail
 
-using JiaoYiLiuShui_query_DataSet_for_GroupResult = DataSetResult<detail::JiaoYiLiuShui_query_DataSet_for_GroupResult_name>;
+using JiaoYiLiuShui_query_DataSet_for_GroupResult =
+    DataSetResult<detail::JiaoYiLiuShui_query_DataSet_for_GroupResult_name>;
 using JiaoYiLiuShui_query_DataSetResult = DataSetResult<detail::JiaoYiLiuShui_query_DataSetResult_name>;
 using JiaoYiLiuShui_query_DataSetWithDateResult = DataSetResult<detail::JiaoYiLiuShui_query_DataSetWithDateResult_name>;
 using ChiGU_query_DataSetResult = DataSetResult<detail::ChiGU_query_DataSetResult_name>;

@@ -17,15 +17,15 @@ class ServiceSoap
 public:
     virtual ~ServiceSoap() = default;
 
-#define SERVICE_OPERATION(name_, result_, ...)                                                                       \
+#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
     virtual ResultType<result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) = 0;
 #include "ServiceOperations.def"
 #undef SERVICE_OPERATION
 };
 
 /// Calls the operation of a request struct on a service, spreading its members as the arguments.
-#define SERVICE_OPERATION(name_, result_, ...)                                                                       \
-    inline ResultType<result_> invoke(ServiceSoap &service, [[maybe_unused]] const Op::name_ &request)                \
+#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
+    inline ResultType<result_> invoke(ServiceSoap &service, [[maybe_unused]] const Op::name_ &request)                 \
     {                                                                                                                  \
         return service.name_(NS_FOR_EACH_COMMA(NS_PARAM_FROM, __VA_ARGS__));                                           \
     }

@@ -11,8 +11,7 @@ namespace NS_service {
 ServiceSoapProxy::ServiceSoapProxy(QString address, MyHeader header, QString namespaceUri, HttpTransport transport)
     : m_address(std::move(address)), m_header(std::move(header)), m_namespaceUri(std::move(namespaceUri)),
       m_transport(transport)
-{
-}
+{}
 
 std::string ServiceSoapProxy::contentType(const QString &namespaceUri, const char *operationName)
 {
@@ -47,8 +46,8 @@ void ServiceSoapProxy::failHttp(HttpReply &reply) const
     throw TransportError(u"%1: HTTP status %2"_s.arg(m_address).arg(reply.status));
 }
 
-#define SERVICE_OPERATION(name_, result_, ...)                                                                       \
-    ResultType<result_> ServiceSoapProxy::name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__))                        \
+#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
+    ResultType<result_> ServiceSoapProxy::name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__))                         \
     {                                                                                                                  \
         return call(Op::name_{NS_FOR_EACH_COMMA(NS_PARAM_ARG, __VA_ARGS__)});                                          \
     }

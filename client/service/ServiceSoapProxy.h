@@ -15,7 +15,7 @@ public:
     const QString &address() const { return m_address; }
     const MyHeader &header() const { return m_header; }
 
-#define SERVICE_OPERATION(name_, result_, ...)                                                                       \
+#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
     ResultType<result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override;
 #include "ServiceOperations.def"
 #undef SERVICE_OPERATION

@@ -21,7 +21,10 @@ using None = void;
 
 /// A record: a struct with a wire type name and a visit function listing its elements.
 template <class T>
-concept Record = requires { T::typeName; };
+concept Record = requires
+{
+    T::typeName;
+};
 
 template <class T> struct IsList : std::false_type
 {};
@@ -55,7 +58,7 @@ template <class T> using ResultType = typename ResultOf<T>::type;
 
 namespace detail {
 template <class T> struct XsdName;
-#define NS_SERVICE_XSD_NAME(Type, Name)                                                                               \
+#define NS_SERVICE_XSD_NAME(Type, Name)                                                                                \
     template <> struct XsdName<Type>                                                                                   \
     {                                                                                                                  \
         static constexpr const char *value = Name;                                                                     \

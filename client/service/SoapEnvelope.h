@@ -93,7 +93,10 @@ template <class Request> ResultType<typename Request::Result> readResponse(std::
 {
     using Result = typename Request::Result;
     Envelope envelope;
-    constexpr bool hasDataSet = requires { Result::isDataSet; };
+    constexpr bool hasDataSet = requires
+    {
+        Result::isDataSet;
+    };
     parseEnvelope(std::move(text), envelope, hasDataSet);
     QString reason;
     QString code;

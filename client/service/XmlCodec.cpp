@@ -72,13 +72,25 @@ pugi::xml_node childByLocalName(const pugi::xml_node &parent, std::string_view n
     return {};
 }
 
-void writeText(pugi::xml_node element, const QString &value) { setText(element, value.toUtf8().constData()); }
+void writeText(pugi::xml_node element, const QString &value)
+{
+    setText(element, value.toUtf8().constData());
+}
 
-void writeText(pugi::xml_node element, qint32 value) { setText(element, QByteArray::number(value).constData()); }
+void writeText(pugi::xml_node element, qint32 value)
+{
+    setText(element, QByteArray::number(value).constData());
+}
 
-void writeText(pugi::xml_node element, quint32 value) { setText(element, QByteArray::number(value).constData()); }
+void writeText(pugi::xml_node element, quint32 value)
+{
+    setText(element, QByteArray::number(value).constData());
+}
 
-void writeText(pugi::xml_node element, bool value) { setText(element, value ? "true" : "false"); }
+void writeText(pugi::xml_node element, bool value)
+{
+    setText(element, value ? "true" : "false");
+}
 
 void writeText(pugi::xml_node element, const TXSDecimal &value)
 {
@@ -93,7 +105,10 @@ void writeText(pugi::xml_node element, const TXSDateTime &value)
     setText(element, value.isEmpty() ? "0001-01-01T00:00:00" : value.text().toUtf8().constData());
 }
 
-void writeText(pugi::xml_node element, const QByteArray &value) { setText(element, value.toBase64().constData()); }
+void writeText(pugi::xml_node element, const QByteArray &value)
+{
+    setText(element, value.toBase64().constData());
+}
 
 void writeFragment(pugi::xml_node element, const XmlFragment &value)
 {
@@ -101,9 +116,8 @@ void writeFragment(pugi::xml_node element, const XmlFragment &value)
     if (bytes.trimmed().isEmpty()) {
         return;
     }
-    const pugi::xml_parse_result result =
-        element.append_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_fragment,
-                              pugi::encoding_utf8);
+    const pugi::xml_parse_result result = element.append_buffer(
+        bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
     if (!result) {
         throw ServiceFault(u"data set is not well-formed XML: %1"_s.arg(QString::fromUtf8(result.description())));
     }
@@ -119,7 +133,10 @@ void readText(const pugi::xml_node &element, QString &value)
     }
 }
 
-void readText(const pugi::xml_node &element, qint32 &value) { readInteger(element, value, "an int"); }
+void readText(const pugi::xml_node &element, qint32 &value)
+{
+    readInteger(element, value, "an int");
+}
 
 void readText(const pugi::xml_node &element, quint32 &value)
 {

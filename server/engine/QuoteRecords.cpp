@@ -8,8 +8,14 @@ using NS_service::TXSDecimal;
 namespace sim {
 
 namespace {
-TXSDecimal price(qint64 fen) { return TXSDecimal(Formatting::fenText(fen)); }
-TXSDecimal count(qint64 value) { return TXSDecimal(QString::number(value)); }
+TXSDecimal price(qint64 fen)
+{
+    return TXSDecimal(Formatting::fenText(fen));
+}
+TXSDecimal count(qint64 value)
+{
+    return TXSDecimal(QString::number(value));
+}
 
 QList<TXSDecimal> levels(const std::array<qint64, 5> &values, bool prices)
 {

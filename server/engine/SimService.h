@@ -15,12 +15,15 @@ class SimService : public NS_service::ServiceSoap
 public:
     SimService(World &world, Caller caller) : m_world(world), m_caller(std::move(caller)) {}
 
-#define SERVICE_OPERATION(name_, result_, ...)                                                                       \
+#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
     NS_service::ResultType<NS_service::result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override;
 #include "ServiceOperations.def"
 #undef SERVICE_OPERATION
 
-    const Caller &caller() const { return m_caller; }
+    const Caller &caller() const
+    {
+        return m_caller;
+    }
 
     /// What the SOAP endpoint calls for each request: the service for the caller the header names. The
     /// header password is made with the client's calendar date, not the simulated clock's.

@@ -24,9 +24,15 @@ String SimService::getHangQing_s(const String &label)
     return quote ? QuoteRecords::toText(*quote) : QString();
 }
 
-String SimService::iPhone_getHangQing_s(const String &label) { return getHangQing_s(label); }
+String SimService::iPhone_getHangQing_s(const String &label)
+{
+    return getHangQing_s(label);
+}
 
-std::optional<STRUCTExV3> SimService::to_v3(const String &s) { return QuoteRecords::fromText(s); }
+std::optional<STRUCTExV3> SimService::to_v3(const String &s)
+{
+    return QuoteRecords::fromText(s);
+}
 
 String SimService::getHangQing_CurJG(const String &label)
 {
@@ -41,7 +47,10 @@ String SimService::getHangQingDB_NewerChengJiaoJG(const String &label)
     return quote ? Formatting::fenText(quote->prevCloseFen) : QString();
 }
 
-std::optional<JiaoYiShiJianInfo> SimService::getJiaoYiShiJianInfo() { return m_world.config.feeInfo(); }
+std::optional<JiaoYiShiJianInfo> SimService::getJiaoYiShiJianInfo()
+{
+    return m_world.config.feeInfo();
+}
 
 std::optional<JiaoYiShiJianControlInfo> SimService::getJiaoYiShiJianControlInfo()
 {

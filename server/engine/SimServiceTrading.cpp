@@ -14,7 +14,10 @@ namespace sim {
 
 namespace {
 
-bool isVipType(const QString &type) { return type.compare(u"VIP账户"_s, Qt::CaseInsensitive) == 0; }
+bool isVipType(const QString &type)
+{
+    return type.compare(u"VIP账户"_s, Qt::CaseInsensitive) == 0;
+}
 
 /// Per-share price of a cost in fen, three decimals.
 QString perShare(qint64 costFen, qint64 quantity)
@@ -257,8 +260,8 @@ ArrayOfChiGu_forAcoutInformationInfo4BCB SimService::ChiGU_query_DataSet4BCB(con
         const qint64 account = engine.accountOf(tx, userID);
         engine.requireReadable(tx, account, m_caller);
         ArrayOfChiGu_forAcoutInformationInfo4BCB list;
-        auto addRow = [&](const QString &code, const QString &name, qint64 quantity, qint64 sellable,
-                          qint64 firstPrice, qint64 cost, qint64 stopProfit, qint64 stopLoss) {
+        auto addRow = [&](const QString &code, const QString &name, qint64 quantity, qint64 sellable, qint64 firstPrice,
+                          qint64 cost, qint64 stopProfit, qint64 stopLoss) {
             const std::optional<Quote> quote = m_world.market.quote(code, now);
             const qint64 last = quote ? quote->lastFen : 0;
             ChiGu_forAcoutInformationInfo4BCB row;
@@ -269,20 +272,20 @@ ArrayOfChiGu_forAcoutInformationInfo4BCB SimService::ChiGU_query_DataSet4BCB(con
             row.chengjiaojia = Formatting::fenText(firstPrice);
             row.chengbenjia = perShare(cost, quantity < 0 ? -quantity : quantity);
             const bool isShort = quantity < 0;
-            const qint64 fees = isShort ? Fees::of(last * -quantity, {config.buyCommission, config.buyTax,
-                                                                     config.transferFee})
-                                        : Fees::of(last * quantity, {config.sellCommission, config.sellTax,
-                                                                     config.transferFee});
+            const qint64 fees =
+                isShort ? Fees::of(last * -quantity, {config.buyCommission, config.buyTax, config.transferFee})
+                        : Fees::of(last * quantity, {config.sellCommission, config.sellTax, config.transferFee});
             // A long position is worth its sale after fees; a short one costs its buy-back with fees.
             const qint64 value = isShort ? -(last * -quantity + fees) : last * quantity - fees;
             const qint64 profit = isShort ? cost + value : value - cost;
-            const qint64 keepNano = isShort ? 1'000'000'000 : 1'000'000'000 -
-                                                                  Fees::nanoRate(config.sellCommission).value_or(0) -
-                                                                  Fees::nanoRate(config.sellTax).value_or(0);
-            row.baobenjia = quantity == 0 ? u"0.000"_s
-                                          : QString::number(double(cost) / 100.0 / double(quantity < 0 ? -quantity : quantity) /
-                                                                (double(keepNano) / 1e9),
-                                                            'f', 3);
+            const qint64 keepNano = isShort ? 1'000'000'000
+                                            : 1'000'000'000 - Fees::nanoRate(config.sellCommission).value_or(0) -
+                                                  Fees::nanoRate(config.sellTax).value_or(0);
+            row.baobenjia = quantity == 0
+                                ? u"0.000"_s
+                                : QString::number(double(cost) / 100.0 / double(quantity < 0 ? -quantity : quantity) /
+                                                      (double(keepNano) / 1e9),
+                                                  'f', 3);
             row.xianjia = Formatting::fenText(last);
             row.zhiyingjia = Formatting::fenText(stopProfit);
             row.zhisunjia = Formatting::fenText(stopLoss);
@@ -303,16 +306,16 @@ ArrayOfChiGu_forAcoutInformationInfo4BCB SimService::ChiGU_query_DataSet4BCB(con
                                         "cost, stop_profit, stop_loss FROM holdings WHERE account_id = ? ORDER BY id");
         holdings.bindAll(account);
         while (holdings.step()) {
-            rows.push_back({holdings.text(0), holdings.text(1), holdings.int64(2), holdings.int64(3),
-                            holdings.int64(4), holdings.int64(5), holdings.int64(6), holdings.int64(7)});
+            rows.push_back({holdings.text(0), holdings.text(1), holdings.int64(2), holdings.int64(3), holdings.int64(4),
+                            holdings.int64(5), holdings.int64(6), holdings.int64(7)});
         }
         // Short positions appear with a negative quantity and the sale's net proceeds as their cost.
         Statement shorts = tx.prepare("SELECT code, name, quantity, price, proceeds FROM shorts "
                                       "WHERE account_id = ? AND status = 'open' ORDER BY id");
         shorts.bindAll(account);
         while (shorts.step()) {
-            rows.push_back({shorts.text(0), shorts.text(1), -shorts.int64(2), 0, shorts.int64(3), shorts.int64(4), 0,
-                            0});
+            rows.push_back(
+                {shorts.text(0), shorts.text(1), -shorts.int64(2), 0, shorts.int64(3), shorts.int64(4), 0, 0});
         }
         for (const Row &row : rows) {
             addRow(row.code, row.name, row.quantity, row.sellable, row.firstPrice, row.cost, row.stopProfit,
@@ -322,8 +325,7 @@ ArrayOfChiGu_forAcoutInformationInfo4BCB SimService::ChiGU_query_DataSet4BCB(con
     });
 }
 
-ArrayOfJiaoYiLiuShuiInfo4BCB SimService::JiaoYiLiuShui_query_DataSet4BCB(const String &userID,
-                                                                         const Boolean &OnlyTOP30)
+ArrayOfJiaoYiLiuShuiInfo4BCB SimService::JiaoYiLiuShui_query_DataSet4BCB(const String &userID, const Boolean &OnlyTOP30)
 {
     TradingEngine engine(m_world);
     return m_world.db.read([&](Transaction &tx) {
@@ -336,8 +338,8 @@ ArrayOfJiaoYiLiuShuiInfo4BCB SimService::JiaoYiLiuShui_query_DataSet4BCB(const S
     });
 }
 
-ArrayOfJiaoYiLiuShuiInfo4BCB SimService::JiaoYiLiuShui_query_DataSetWithDate4BCB(const String &userID,
-                                                                                 const String &d0, const String &d1)
+ArrayOfJiaoYiLiuShuiInfo4BCB SimService::JiaoYiLiuShui_query_DataSetWithDate4BCB(const String &userID, const String &d0,
+                                                                                 const String &d1)
 {
     TradingEngine engine(m_world);
     const QDateTime from = TradeLog::dayStart(d0);
@@ -359,9 +361,10 @@ ArrayOfJiaoYiLiuShuiInfo4BCB SimService::JiaoYiLiuShui_query_DataSetWithDate4BCB
 // The data-set forms carry the same rows as the record forms.
 
 std::optional<JiaoYiLiuShui_query_DataSetResult> SimService::JiaoYiLiuShui_query_DataSet(const String &userID,
-                                                                                       const Boolean &OnlyTOP30)
+                                                                                         const Boolean &OnlyTOP30)
 {
-    return JiaoYiLiuShui_query_DataSetResult{DataSetBuilder::fromRecords(JiaoYiLiuShui_query_DataSet4BCB(userID, OnlyTOP30))};
+    return JiaoYiLiuShui_query_DataSetResult{
+        DataSetBuilder::fromRecords(JiaoYiLiuShui_query_DataSet4BCB(userID, OnlyTOP30))};
 }
 
 std::optional<JiaoYiLiuShui_query_DataSetWithDateResult>

@@ -39,7 +39,10 @@ bool insideBand(const Quote &quote, qint64 priceFen)
     return priceFen >= quote.limitDownFen && priceFen <= quote.limitUpFen;
 }
 
-[[noreturn]] void refuse(const QString &reason) { throw ServiceFault(reason, u"soap:Sender"_s); }
+[[noreturn]] void refuse(const QString &reason)
+{
+    throw ServiceFault(reason, u"soap:Sender"_s);
+}
 
 QDateTime closeOf(QDate day)
 {
@@ -53,7 +56,10 @@ std::optional<Quote> TradingEngine::quote(const QString &code) const
     return m_world.market.quote(code.trimmed(), m_world.clock.now());
 }
 
-QString TradingEngine::now() const { return Formatting::nowText(m_world); }
+QString TradingEngine::now() const
+{
+    return Formatting::nowText(m_world);
+}
 
 qint64 TradingEngine::accountOf(Transaction &tx, const QString &argument) const
 {
@@ -96,7 +102,8 @@ int TradingEngine::buyCheck(const Caller &caller, const QString &account, const 
     return m_world.db.read([&](Transaction &tx) {
         const qint64 id = accountOf(tx, account);
         requireOwner(tx, id, caller);
-        Statement shorts = tx.prepare("SELECT COUNT(*) FROM shorts WHERE account_id = ? AND code = ? AND status = 'open'");
+        Statement shorts =
+            tx.prepare("SELECT COUNT(*) FROM shorts WHERE account_id = ? AND code = ? AND status = 'open'");
         shorts.bindAll(id, code.trimmed());
         shorts.step();
         return shorts.int64(0) > 0 ? -1 : 1;
@@ -170,8 +177,8 @@ bool TradingEngine::fillBuy(Transaction &tx, qint64 accountId, const Quote &quot
             .bindAll(accountId, quote.code, quote.name, quantity, quantity, total, priceFen, now())
             .run();
     }
-    logTrade(tx, accountId, kind, u"买入"_s, quote, quantity, priceFen, 0, preOrderPriceFen, 0, amount, fees, -total,
-             0, 0, u"成交"_s);
+    logTrade(tx, accountId, kind, u"买入"_s, quote, quantity, priceFen, 0, preOrderPriceFen, 0, amount, fees, -total, 0,
+             0, u"成交"_s);
     return true;
 }
 
@@ -230,8 +237,8 @@ bool TradingEngine::sellNow(const Caller &caller, const QString &account, const 
     settleDueDays();
     const std::optional<qint64> count = parseQuantity(quantity);
     const std::optional<Quote> market = quote(code);
-    const bool tradable = m_world.clock.control().BuySell == 1 && market && !market->suspended &&
-                          market->bidPriceFen[0] > 0 && count;
+    const bool tradable =
+        m_world.clock.control().BuySell == 1 && market && !market->suspended && market->bidPriceFen[0] > 0 && count;
     return m_world.db.write([&](Transaction &tx) {
         const qint64 id = accountOf(tx, account);
         requireOwner(tx, id, caller);
@@ -262,7 +269,9 @@ bool TradingEngine::buyPre(const Caller &caller, const QString &account, const Q
         if (!cash.step() || cash.int64(0) < freeze) {
             return false;
         }
-        tx.prepare("UPDATE accounts SET cash = cash - ?, frozen = frozen + ? WHERE id = ?").bindAll(freeze, freeze, id).run();
+        tx.prepare("UPDATE accounts SET cash = cash - ?, frozen = frozen + ? WHERE id = ?")
+            .bindAll(freeze, freeze, id)
+            .run();
         tx.prepare("INSERT INTO orders (account_id, code, name, side, price, quantity, frozen, created) "
                    "VALUES (?, ?, ?, 'buy', ?, ?, ?, ?)")
             .bindAll(id, market->code, market->name, *limit, *count, freeze, now())
@@ -280,8 +289,8 @@ bool TradingEngine::sellPre(const Caller &caller, const QString &account, const 
     const std::optional<qint64> count = parseQuantity(quantity);
     const std::optional<qint64> limit = parsePrice(price);
     const std::optional<Quote> market = quote(code);
-    const bool acceptable = m_world.clock.control().preBuySell == 1 && market && !market->suspended && count &&
-                            limit && insideBand(*market, *limit);
+    const bool acceptable = m_world.clock.control().preBuySell == 1 && market && !market->suspended && count && limit &&
+                            insideBand(*market, *limit);
     return m_world.db.write([&](Transaction &tx) {
         const qint64 id = accountOf(tx, account);
         requireOwner(tx, id, caller);
@@ -449,9 +458,7 @@ bool TradingEngine::closeShort(const Caller &caller, qint64 accountId, qint64 sh
             .bindAll(release, cost, release, id)
             .run();
         if (all) {
-            tx.prepare("UPDATE shorts SET status = 'closed', closed = ? WHERE id = ?")
-                .bindAll(now(), shortId)
-                .run();
+            tx.prepare("UPDATE shorts SET status = 'closed', closed = ? WHERE id = ?").bindAll(now(), shortId).run();
         } else {
             tx.prepare("UPDATE shorts SET quantity = quantity - ?, proceeds = proceeds - ?, frozen = frozen - ? "
                        "WHERE id = ?")
@@ -514,9 +521,10 @@ int TradingEngine::matchOrders()
             orders.push_back({rows.int64(0), rows.int64(1), rows.text(2), rows.text(3) == u"buy"_s, rows.int64(4),
                               rows.int64(5), rows.int64(6)});
         }
-        Statement stops = tx.prepare("SELECT account_id, code, stop_profit, stop_loss, "
-                                     "quantity - bought_today - frozen FROM holdings "
-                                     "WHERE (stop_profit > 0 OR stop_loss > 0) AND quantity - bought_today - frozen > 0");
+        Statement stops =
+            tx.prepare("SELECT account_id, code, stop_profit, stop_loss, "
+                       "quantity - bought_today - frozen FROM holdings "
+                       "WHERE (stop_profit > 0 OR stop_loss > 0) AND quantity - bought_today - frozen > 0");
         while (stops.step()) {
             targets.push_back({stops.int64(0), stops.text(1), stops.int64(2), stops.int64(3), stops.int64(4)});
         }
@@ -578,8 +586,8 @@ int TradingEngine::matchOrders()
             if (!current.step() || current.int64(0) <= 0) {
                 return false;
             }
-            return fillSell(tx, target.account, *market, current.int64(0), bid,
-                            profit ? u"止盈卖出"_s : u"止损卖出"_s, profit ? target.profit : target.loss, 0);
+            return fillSell(tx, target.account, *market, current.int64(0), bid, profit ? u"止盈卖出"_s : u"止损卖出"_s,
+                            profit ? target.profit : target.loss, 0);
         });
         fills += sold ? 1 : 0;
     }
@@ -646,8 +654,8 @@ void TradingEngine::settleDay(QDate day)
             Quote stock;
             stock.code = waiting.text(2);
             stock.name = waiting.text(3);
-            expired.push_back({waiting.int64(0), waiting.int64(1), stock, waiting.text(4) == u"buy"_s,
-                               waiting.int64(5), waiting.int64(6), waiting.int64(7)});
+            expired.push_back({waiting.int64(0), waiting.int64(1), stock, waiting.text(4) == u"buy"_s, waiting.int64(5),
+                               waiting.int64(6), waiting.int64(7)});
         }
         for (const Expired &order : expired) {
             if (order.buy) {
@@ -687,8 +695,7 @@ void TradingEngine::settleDay(QDate day)
     });
 }
 
-std::pair<qint64, qint64> TradingEngine::positionValuesFen(Transaction &tx, qint64 accountId,
-                                                           const QDateTime &at) const
+std::pair<qint64, qint64> TradingEngine::positionValuesFen(Transaction &tx, qint64 accountId, const QDateTime &at) const
 {
     auto valueOf = [&](const char *sql) {
         qint64 total = 0;

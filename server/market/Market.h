@@ -11,10 +11,10 @@
 #include <QHash>
 #include <QString>
 
-#include <optional>
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 

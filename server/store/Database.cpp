@@ -54,7 +54,10 @@ void Statement::run()
     }
 }
 
-qint64 Statement::int64(int column) const { return sqlite3_column_int64(m_statement, column); }
+qint64 Statement::int64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
 
 QString Statement::text(int column) const
 {
@@ -62,15 +65,30 @@ QString Statement::text(int column) const
     return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_statement, column)) : QString();
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
 
-Statement Transaction::prepare(const char *sql) { return Statement(m_db.m_db, m_db.cached(sql)); }
+Statement Transaction::prepare(const char *sql)
+{
+    return Statement(m_db.m_db, m_db.cached(sql));
+}
 
-void Transaction::exec(const char *sql) { m_db.execRaw(sql); }
+void Transaction::exec(const char *sql)
+{
+    m_db.execRaw(sql);
+}
 
-qint64 Transaction::lastInsertId() const { return sqlite3_last_insert_rowid(m_db.m_db); }
+qint64 Transaction::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db.m_db);
+}
 
-int Transaction::changes() const { return sqlite3_changes(m_db.m_db); }
+int Transaction::changes() const
+{
+    return sqlite3_changes(m_db.m_db);
+}
 
 std::unique_ptr<Database> Database::openSqlite(const QString &path)
 {
@@ -102,9 +120,15 @@ Database::~Database()
     sqlite3_close(m_db);
 }
 
-void Database::begin() { execRaw("BEGIN IMMEDIATE"); }
+void Database::begin()
+{
+    execRaw("BEGIN IMMEDIATE");
+}
 
-void Database::commit() { execRaw("COMMIT"); }
+void Database::commit()
+{
+    execRaw("COMMIT");
+}
 
 void Database::rollback()
 {

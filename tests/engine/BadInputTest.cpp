@@ -23,7 +23,8 @@ struct Counts
 TEST_F(EngineFixture, BadRequestsAreFaultsAndChangeNothing)
 {
     addUser(u"alice"_s);
-    const QString account = QString::number(as(QString())->checkLoginNew201003(u"alice"_s, u"secret"_s)->acountList->at(0).accountID);
+    const QString account =
+        QString::number(as(QString())->checkLoginNew201003(u"alice"_s, u"secret"_s)->acountList->at(0).accountID);
     NS_service::MyHeader header;
     header.Username = u"vevidera"_s;
     header.Password = NS_service::headerPassword(u"alice"_s, QDate::currentDate());
@@ -47,10 +48,11 @@ TEST_F(EngineFixture, BadRequestsAreFaultsAndChangeNothing)
         {"not XML", good.substr(0, good.size() / 2), 400},
         {"unknown operation", replaced("DOBuyPre", "DOBuyPreX"), 400},
         {"missing parameter", replaced("<buycount>100</buycount>", ""), 400},
-        {"mistyped int", close + "<DOmaikong_pingcang xmlns=\"" + ns.toStdString() +
-                             "\"><stockcode/><stockname/><buyprince>1</buyprince><buycount>many</buycount><userid>1"
-                             "</userid><loginname/><isvip>0</isvip><sourceID>1</sourceID><jiaoyitype/>"
-                             "</DOmaikong_pingcang></soap:Body></soap:Envelope>",
+        {"mistyped int",
+         close + "<DOmaikong_pingcang xmlns=\"" + ns.toStdString() +
+             "\"><stockcode/><stockname/><buyprince>1</buyprince><buycount>many</buycount><userid>1"
+             "</userid><loginname/><isvip>0</isvip><sourceID>1</sourceID><jiaoyitype/>"
+             "</DOmaikong_pingcang></soap:Body></soap:Envelope>",
          400},
         {"unknown caller", replaced(header.Password->toStdString(), "0A0B0C0D0E"), 400},
         {"too large", std::string(1024 * 1024 + 10, ' ') + good, 413},

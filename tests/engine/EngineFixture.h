@@ -28,9 +28,11 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_db = sim::Database::openSqlite(m_dir.filePath(QStringLiteral("sim.db")));
         sim::Schema::migrate(*m_db);
-        m_universe = std::make_unique<sim::Universe>(sim::Universe::load(QStringLiteral(SIMTRADER_SOURCE_DIR "/data/stocks.csv")));
+        m_universe = std::make_unique<sim::Universe>(
+            sim::Universe::load(QStringLiteral(SIMTRADER_SOURCE_DIR "/data/stocks.csv")));
         m_market = std::make_unique<sim::Market>(*m_universe, 7);
-        m_clock = std::make_unique<sim::MarketClock>(*sim::MarketClock::parse(QStringLiteral("fixed:2026-12-09T10:00:00+08:00")));
+        m_clock = std::make_unique<sim::MarketClock>(
+            *sim::MarketClock::parse(QStringLiteral("fixed:2026-12-09T10:00:00+08:00")));
         m_world = std::make_unique<sim::World>(sim::World{*m_db, *m_market, *m_clock,
                                                           sim::PasswordHasher(sim::PasswordHasher::Strength::Minimal),
                                                           sim::ServerConfig{}});

@@ -19,9 +19,8 @@ protected:
         NS_service::MyHeader header;
         header.Username = u"vevidera"_s;
         header.Password = NS_service::headerPassword(name, date);
-        return std::make_unique<NS_service::ServiceSoapProxy>(m_url, header,
-                                                              NS_service::ServiceSettings::values().namespaceUri,
-                                                              NS_service::HttpTransport(5000, 5000));
+        return std::make_unique<NS_service::ServiceSoapProxy>(
+            m_url, header, NS_service::ServiceSettings::values().namespaceUri, NS_service::HttpTransport(5000, 5000));
     }
     QString firstAccount(const QString &name)
     {

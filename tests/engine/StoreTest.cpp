@@ -33,7 +33,8 @@ TEST(Store, AFailedUnitOfWorkLeavesNothingBehind)
     EXPECT_THROW(db->write([](sim::Transaction &tx) {
         tx.prepare("INSERT INTO announcements (text, created) VALUES (?, ?)").bindAll("b", "now").run();
         tx.prepare("INSERT INTO users (name, password_hash, created) VALUES (?, ?, ?)").bindAll("u", "h", "now").run();
-        tx.prepare("INSERT INTO accounts (user_id, name, type, cash, opening, opened) VALUES (1, 'x', 'y', -1, 0, 'now')")
+        tx.prepare(
+              "INSERT INTO accounts (user_id, name, type, cash, opening, opened) VALUES (1, 'x', 'y', -1, 0, 'now')")
             .run();
     }),
                  sim::DbError);

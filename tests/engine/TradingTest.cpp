@@ -30,7 +30,8 @@ protected:
         addUser(u"bob"_s);
         pin(1.0);
         alice = as(u"alice"_s);
-        aliceAccount = QString::number(alice->checkLoginNew201003(u"alice"_s, u"secret"_s)->acountList->at(0).accountID);
+        aliceAccount =
+            QString::number(alice->checkLoginNew201003(u"alice"_s, u"secret"_s)->acountList->at(0).accountID);
     }
 
     qint64 cashFen(NS_service::ServiceSoap &service, const QString &account)
@@ -122,8 +123,16 @@ TEST_F(Trading, RefusedOrdersAnswerFalseAndChangeNothing)
         {"zero", [] {}, u"0"_s},
         {"not a number", [] {}, u"abc"_s},
         {"more than the cash", [] {}, u"100000"_s},
-        {"suspended", [this] { m_market->setOverride(stock, {std::nullopt, true, false, false}); }, u"100"_s},
-        {"limit up", [this] { m_market->setOverride(stock, {std::nullopt, false, true, false}); }, u"100"_s},
+        {"suspended",
+         [this] {
+             m_market->setOverride(stock, {std::nullopt, true, false, false});
+         },
+         u"100"_s},
+        {"limit up",
+         [this] {
+             m_market->setOverride(stock, {std::nullopt, false, true, false});
+         },
+         u"100"_s},
         {"lunch break", [this] { moveTo(9, 12); }, u"100"_s},
         {"weekend", [this] { moveTo(12, 10); }, u"100"_s},
     };
@@ -189,9 +198,10 @@ TEST_F(Trading, PreOrdersOutsideTheBandOrWithoutCashAreRefused)
 {
     const auto q = quote();
     const qint64 prevClose = *sim::Formatting::parseFen(q.m_fLastClose.text());
-    for (const QString &price : {sim::Formatting::fenText(prevClose * 12 / 10), u"0"_s, u"-1"_s, u"abc"_s,
-                                 u"10.001"_s}) {
-        EXPECT_FALSE(alice->DOBuyPre(stock, u""_s, price, u"100"_s, aliceAccount, u"alice"_s, u"0"_s)) << price.toStdString();
+    for (const QString &price :
+         {sim::Formatting::fenText(prevClose * 12 / 10), u"0"_s, u"-1"_s, u"abc"_s, u"10.001"_s}) {
+        EXPECT_FALSE(alice->DOBuyPre(stock, u""_s, price, u"100"_s, aliceAccount, u"alice"_s, u"0"_s))
+            << price.toStdString();
     }
     EXPECT_FALSE(alice->DOBuyPre(stock, u""_s, u"10.00"_s, u"100000"_s, aliceAccount, u"alice"_s, u"0"_s));
     EXPECT_EQ(cashFen(*alice, aliceAccount), 100'000'00);
@@ -202,8 +212,8 @@ TEST_F(Trading, PreOrderSellFreezesSharesAndExpiresAtTheClose)
     ASSERT_TRUE(buy(*alice, aliceAccount, u"300"_s));
     moveTo(10, 10);
     const qint64 bid = bid1();
-    ASSERT_TRUE(alice->DOSellPre(stock, u""_s, sim::Formatting::fenText(bid + 50), u"200"_s, aliceAccount,
-                                 u"alice"_s, u"0"_s));
+    ASSERT_TRUE(
+        alice->DOSellPre(stock, u""_s, sim::Formatting::fenText(bid + 50), u"200"_s, aliceAccount, u"alice"_s, u"0"_s));
     EXPECT_EQ(sellable(), 100);
     EXPECT_FALSE(sell(*alice, aliceAccount, u"200"_s)); // frozen by the pre-order
     EXPECT_EQ(alice->MaiDan_getlist(aliceAccount).at(0).leibie, u"埋卖"_s);

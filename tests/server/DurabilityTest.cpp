@@ -90,8 +90,9 @@ TEST(Durability, KilledServerKeepsEveryAnsweredOrder)
         threads.emplace_back([&, code] {
             while (!stop) {
                 try {
-                    if (GetServiceSoap(u"demo"_s, url)->DOBuyNow_vip(code, QString(), QString(), u"100"_s, account,
-                                                                     u"demo"_s, u"0"_s, u"实时买入"_s, u"0"_s, u"0"_s)) {
+                    if (GetServiceSoap(u"demo"_s, url)
+                            ->DOBuyNow_vip(code, QString(), QString(), u"100"_s, account, u"demo"_s, u"0"_s,
+                                           u"实时买入"_s, u"0"_s, u"0"_s)) {
                         ++answered;
                     }
                 } catch (const std::exception &) {
@@ -125,7 +126,8 @@ TEST(Durability, KilledServerKeepsEveryAnsweredOrder)
         spent -= *sim::Formatting::parseFen(*row.hejijine);
         bought += row.fashengshuliang->toLongLong();
     }
-    const qint64 cash = *sim::Formatting::parseFen(service->getAccountValueByFieldName(account, u"现金余额"_s, u"decimal"_s));
+    const qint64 cash =
+        *sim::Formatting::parseFen(service->getAccountValueByFieldName(account, u"现金余额"_s, u"decimal"_s));
     EXPECT_EQ(cash, 100'000'00 - spent);
     qint64 held = 0;
     for (const auto &holding : service->ChiGU_query_DataSet4BCB(account)) {

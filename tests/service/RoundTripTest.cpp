@@ -20,21 +20,31 @@ struct Filler
 {
     int seed = 1;
 
-    void fill(const char *name, QString &value) { value = QString::fromLatin1(name) + u"<值&\"'>"_s + QString::number(seed++); }
+    void fill(const char *name, QString &value)
+    {
+        value = QString::fromLatin1(name) + u"<值&\"'>"_s + QString::number(seed++);
+    }
     void fill(const char *, qint32 &value) { value = -1000 - seed++; }
     void fill(const char *, quint32 &value) { value = 4000000000u + quint32(seed++); }
     void fill(const char *, bool &value) { value = true; }
     void fill(const char *, TXSDecimal &value) { value = TXSDecimal(QString::number(seed++) + u".250"_s); }
-    void fill(const char *, TXSDateTime &value) { value = TXSDateTime(u"2012-03-05T10:15:%1+08:00"_s.arg(10 + seed++ % 40)); }
-    void fill(const char *, QByteArray &value) { value = QByteArray("\x00\xff\x10 bytes", 9) + QByteArray::number(seed++); }
+    void fill(const char *, TXSDateTime &value)
+    {
+        value = TXSDateTime(u"2012-03-05T10:15:%1+08:00"_s.arg(10 + seed++ % 40));
+    }
+    void fill(const char *, QByteArray &value)
+    {
+        value = QByteArray("\x00\xff\x10 bytes", 9) + QByteArray::number(seed++);
+    }
     void fill(const char *, XmlFragment &value)
     {
-        value.xml = u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" id=\"NewDataSet\"/><data xmlns=\"\"><row>值%1</row></data>"_s.arg(seed++);
+        value.xml =
+            u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" id=\"NewDataSet\"/><data xmlns=\"\"><row>值%1</row></data>"_s
+                .arg(seed++);
     }
     template <Record T> void fill(const char *, T &value) { T::visit(value, *this); }
     template <class T>
-        requires IsList<T>::value
-    void fill(const char *name, T &value)
+    requires IsList<T>::value void fill(const char *name, T &value)
     {
         value.resize(2);
         for (auto &item : value) {

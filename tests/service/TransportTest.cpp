@@ -46,12 +46,13 @@ TEST_F(Transport, RequestCarriesActionHeaderAndEveryParameter)
     ServiceSettings::setDefaultAddress(m_server.url());
     // An empty address means the default one, which the client keeps on the chosen server.
     EXPECT_TRUE(GetServiceSoap(u"abc"_s)->DOBuyPre(u"600000"_s, u"浦发银行"_s, u"10.5"_s, u"100"_s, u"10001"_s,
-                                                    u"abc"_s, QString()));
+                                                   u"abc"_s, QString()));
     const auto request = m_server.lastRequest();
     EXPECT_EQ(request.path, "/webservice/service.asmx");
     EXPECT_EQ(request.contentType,
               "application/soap+xml; charset=\"utf-8\";action=\"http://brightfen.com/webservice/DOBuyPre\"");
-    const std::string password = "<Password>" + headerPassword(u"abc"_s, QDate::currentDate()).toStdString() + "</Password>";
+    const std::string password =
+        "<Password>" + headerPassword(u"abc"_s, QDate::currentDate()).toStdString() + "</Password>";
     EXPECT_NE(request.body.find("<Username>vevidera</Username>" + password), std::string::npos) << request.body;
     EXPECT_NE(request.body.find("<isvip/>"), std::string::npos) << request.body;
 }

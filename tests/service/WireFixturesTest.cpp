@@ -47,10 +47,10 @@ TEST(WireRequests, EveryParameterKindIsWrittenAsTheServiceExpects)
     // Before login the header carries an empty password element.
     expectRequest("wire/request-getServerList.xml", Op::getServerList{}, headerFor(QString(), QDate(2012, 3, 5)));
     // Strings, escaped; an empty value still goes out as an element.
-    expectRequest("wire/request-URL_ModifiedPassPage.xml",
-                  Op::URL_ModifiedPassPage{u"张三"_s, u"p&w<d"_s, QString()}, headerFor(u"张三"_s, QDate(2012, 3, 5)));
-    expectRequest("wire/request-GuPiaoPanDian_DayPH20090606.xml", Op::GuPiaoPanDian_DayPH20090606{u"2012/3/5"_s, -1, 20},
-                  abc);
+    expectRequest("wire/request-URL_ModifiedPassPage.xml", Op::URL_ModifiedPassPage{u"张三"_s, u"p&w<d"_s, QString()},
+                  headerFor(u"张三"_s, QDate(2012, 3, 5)));
+    expectRequest("wire/request-GuPiaoPanDian_DayPH20090606.xml",
+                  Op::GuPiaoPanDian_DayPH20090606{u"2012/3/5"_s, -1, 20}, abc);
     expectRequest("wire/request-JiaoYiLiuShui_query_DataSet4BCB.xml",
                   Op::JiaoYiLiuShui_query_DataSet4BCB{u"10001"_s, true}, abc);
     expectRequest("wire/request-ChiGu_setYingKuiJG.xml",
@@ -100,7 +100,8 @@ TEST(WireAnswers, QuoteLevelsKeepTheirOrderAndText)
 
 TEST(WireAnswers, ArrayOfRecordsWithOptionalNestedRecord)
 {
-    const auto holdings = answer<Op::ChiGu_getChiGuInfoLst_forYingKui>("wire/answer-ChiGu_getChiGuInfoLst_forYingKui.xml");
+    const auto holdings =
+        answer<Op::ChiGu_getChiGuInfoLst_forYingKui>("wire/answer-ChiGu_getChiGuInfoLst_forYingKui.xml");
     ASSERT_EQ(holdings.size(), 2);
     ASSERT_TRUE(holdings[0].sellInfo.has_value());
     EXPECT_EQ(holdings[0].sellInfo->name, u"浦发银行"_s);
@@ -133,7 +134,8 @@ TEST(WireAnswers, PrimitiveResults)
 TEST(WireAnswers, NilOrMissingResultIsNoRecordOrEmptyList)
 {
     EXPECT_FALSE(answer<Op::Group_getGroupByAdminName>("wire/answer-Group_getGroupByAdminName-nil.xml").has_value());
-    EXPECT_FALSE(answer<Op::Group_getGroupByAdminName>("wire/answer-Group_getGroupByAdminName-missing.xml").has_value());
+    EXPECT_FALSE(
+        answer<Op::Group_getGroupByAdminName>("wire/answer-Group_getGroupByAdminName-missing.xml").has_value());
     EXPECT_TRUE(answer<Op::MaiDan_getlist>("wire/answer-MaiDan_getlist-missing.xml").isEmpty());
 }
 

@@ -3,9 +3,9 @@
 #include <QString>
 
 #include <memory>
-#include <thread>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace httplib {
