@@ -79,6 +79,13 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
             options.vip = true;
             continue;
         }
+        if (name == u"--starter-holdings"_s) {
+            if (inlineValue) {
+                return usageError(u"--starter-holdings takes no value"_s);
+            }
+            options.starterHoldings = true;
+            continue;
+        }
         static const QStringList valued = {u"--db"_s,   u"--pg"_s,   u"--listen"_s,     u"--clock"_s,
                                            u"--seed"_s, u"--data"_s, u"--public-base"_s};
         if (!valued.contains(name)) {
@@ -91,7 +98,8 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
         if (value.isEmpty()) {
             return usageError(u"%1 needs a value"_s.arg(name));
         }
-        if (name != u"--db"_s) {
+        // The market's data and seed matter to adduser only for starter holdings, bought at its prices.
+        if (name != u"--db"_s && name != u"--data"_s && name != u"--seed"_s) {
             serveOnly.append(name);
         }
         if (name == u"--db"_s) {
@@ -134,14 +142,15 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
             return usageError(u"adduser wants NAME and PASSWORD"_s);
         }
         if (!serveOnly.isEmpty()) {
-            return usageError(u"adduser takes only --vip and --db, not %1"_s.arg(serveOnly.first()));
+            return usageError(u"adduser takes only --vip, --starter-holdings, --db, --data and --seed, not %1"_s.arg(
+                serveOnly.first()));
         }
         options.userName = positional[1];
         options.password = positional[2];
     } else if (!positional.isEmpty()) {
         return usageError(u"unexpected argument '%1'"_s.arg(positional.first()));
-    } else if (options.vip) {
-        return usageError(u"--vip belongs to adduser"_s);
+    } else if (options.vip || options.starterHoldings) {
+        return usageError(u"%1 belongs to adduser"_s.arg(options.vip ? u"--vip"_s : u"--starter-holdings"_s));
     }
     if (databaseGiven && !options.postgresUrl.isEmpty()) {
         return usageError(u"--db and --pg exclude each other"_s);
@@ -165,7 +174,7 @@ QString ServerOptions::usage()
     return u"Usage:\n"
            "  simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock MODE] [--seed N]\n"
            "            [--data DIR] [--public-base URL]\n"
-           "  simserver adduser NAME PASSWORD [--vip] [--db PATH]\n"
+           "  simserver adduser NAME PASSWORD [--vip] [--starter-holdings] [--db PATH]\n"
            "  simserver --help\n"
            "\n"
            "Runs the trading-simulation service, or registers a user in its database.\n"
@@ -177,7 +186,10 @@ QString ServerOptions::usage()
            "  --seed N           seed of the simulated market (default 1)\n"
            "  --data DIR         folder holding stocks.csv\n"
            "  --public-base URL  the server's address as clients reach it (default http://HOST:PORT)\n"
-           "  --vip              adduser: make the user a member with a VIP account\n"_s.arg(defaultDatabasePath());
+           "  --vip              adduser: make the user a member with a VIP account\n"
+           "  --starter-holdings adduser: give each account a few settled holdings bought on the\n"
+           "                     previous trading morning, so selling works at once (for demos)\n"_s.arg(
+               defaultDatabasePath());
 }
 
 QString ServerOptions::defaultDatabasePath()
@@ -190,7 +202,7 @@ QString ServerOptions::defaultDataDir(const QString &executableDir)
 {
     const QDir exe(executableDir);
     for (const QString &candidate : {exe.filePath(u"../share/simtrader/data"_s), exe.filePath(u"../../data"_s),
-                                      exe.filePath(u"../../../data"_s)}) {
+                                     exe.filePath(u"../../../data"_s)}) {
         if (QDir(candidate).exists()) {
             return QDir::cleanPath(candidate);
         }

@@ -8,7 +8,7 @@ namespace sim {
 /// The command line of simserver:
 ///   simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock exchange|always-open|fixed:ISO-TIME]
 ///             [--seed N] [--data DIR] [--public-base URL]
-///   simserver adduser NAME PASSWORD [--vip] [--db PATH]
+///   simserver adduser NAME PASSWORD [--vip] [--starter-holdings] [--db PATH] [--data DIR] [--seed N]
 ///   simserver --help
 /// Options also take the form --name=value.
 class ServerOptions
@@ -40,6 +40,7 @@ public:
     QString userName;
     QString password;
     bool vip = false;
+    bool starterHoldings = false;
 
     /// Reads the arguments after the program name. `executableDir` places the default data folder; empty
     /// means the running program's folder.
@@ -48,8 +49,8 @@ public:
 
     /// ~/.local/share/simserver/simserver.db, or the platform's equivalent.
     static QString defaultDatabasePath();
-    /// The first that exists of <exe>/../share/simtrader/data (installed), <exe>/../../data or ../../../data (build trees
-    /// bin folder beside the sources), else ./data.
+    /// The first that exists of <exe>/../share/simtrader/data (installed), <exe>/../../data or ../../../data (build
+    /// trees bin folder beside the sources), else ./data.
     static QString defaultDataDir(const QString &executableDir);
 };
 

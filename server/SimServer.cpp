@@ -9,6 +9,7 @@
 #include "Schema.h"
 #include "SimService.h"
 #include "SoapHandler.h"
+#include "TradingEngine.h"
 #include "Universe.h"
 #include "UserRegistry.h"
 #include "WebPages.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <stdexcept>
 
@@ -151,6 +153,73 @@ qint64 SimServer::createUser(const ServerOptions &options, const QString &name, 
     MarketClock clock;
     World world{*db, market, clock, PasswordHasher(hashing), ServerConfig{}};
     return UserRegistry::create(world, name, password, vip);
+}
+
+int SimServer::addStarterHoldings(const ServerOptions &options, qint64 userId, const QString &name)
+{
+    std::unique_ptr<Database> db = openDatabase(options);
+    QString error;
+    const Universe universe = Universe::load(Universe::csvPathIn(options.dataDir), &error);
+    if (universe.isEmpty()) {
+        throw std::runtime_error(u"no stocks in %1"_s.arg(options.dataDir).toStdString());
+    }
+    Market market(universe, options.seed);
+    const QTimeZone china(MarketClock::ChinaOffsetSeconds);
+    QDate day = QDateTime::currentDateTimeUtc().toTimeZone(china).date().addDays(-1);
+    while (day.dayOfWeek() > 5) {
+        day = day.addDays(-1);
+    }
+    MarketClock clock(MarketClock::Mode::Fixed, QDateTime(day, QTime(10, 0), china));
+    World world{*db, market, clock, PasswordHasher(PasswordHasher::Strength::Minimal), ServerConfig{}};
+    TradingEngine engine(world);
+    const Caller caller{userId, name};
+
+    // Three ordinary stocks of the main boards with a moderate price, the same for every account.
+    QStringList codes;
+    for (const Stock &stock : universe.stocks()) {
+        const bool special = stock.name.startsWith(u'S') || stock.name.startsWith(u"*S"_s);
+        const std::optional<Quote> quote = market.quote(stock.code, clock.now());
+        if (!special && stock.board == u"main"_s && stock.lastCloseFen >= 500 && stock.lastCloseFen <= 3000 && quote &&
+            !quote->suspended) {
+            codes.append(stock.code);
+        }
+        if (codes.size() == 3) {
+            break;
+        }
+    }
+
+    struct Account
+    {
+        qint64 id, cashFen;
+    };
+    const std::vector<Account> accounts = db->read([&](Transaction &tx) {
+        std::vector<Account> found;
+        Statement rows = tx.prepare("SELECT id, cash FROM accounts WHERE user_id = ? ORDER BY id");
+        rows.bindAll(userId);
+        while (rows.step()) {
+            found.push_back({rows.int64(0), rows.int64(1)});
+        }
+        return found;
+    });
+    int fills = 0;
+    for (const Account &account : accounts) {
+        for (const QString &code : codes) {
+            const std::optional<Quote> quote = market.quote(code, clock.now());
+            // About a tenth of the starting cash per stock, in whole lots.
+            const qint64 lots =
+                quote && quote->askPriceFen[0] > 0 ? account.cashFen / 10 / (quote->askPriceFen[0] * 100) : 0;
+            if (lots > 0 && engine.buyNow(caller, QString::number(account.id), code, QString::number(lots * 100))) {
+                ++fills;
+            }
+        }
+    }
+    db->write([&](Transaction &tx) {
+        tx.prepare(
+              "UPDATE holdings SET bought_today = 0 WHERE account_id IN (SELECT id FROM accounts WHERE user_id = ?)")
+            .bindAll(userId)
+            .run();
+    });
+    return fills;
 }
 
 } // namespace sim

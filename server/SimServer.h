@@ -54,6 +54,10 @@ public:
     static qint64 createUser(const ServerOptions &options, const QString &name, const QString &password, bool vip,
                              PasswordHasher::Strength hashing = PasswordHasher::Strength::Interactive);
 
+    /// Gives each account of the user a few holdings bought at the market on the previous trading morning,
+    /// settled, so they can be sold today (a demo user can try every order at once). Returns the fills.
+    static int addStarterHoldings(const ServerOptions &options, qint64 userId, const QString &name);
+
 private:
     ServerOptions m_options;
     Setup m_setup;

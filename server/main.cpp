@@ -55,6 +55,10 @@ int main(int argc, char **argv)
         try {
             const qint64 id = sim::SimServer::createUser(options, options.userName, options.password, options.vip);
             print(stdout, u"user %1 created (id %2) in %3"_s.arg(options.userName).arg(id).arg(options.databasePath));
+            if (options.starterHoldings) {
+                const int fills = sim::SimServer::addStarterHoldings(options, id, options.userName);
+                print(stdout, u"%1 starter holdings bought"_s.arg(fills));
+            }
             return 0;
         } catch (const std::exception &error) {
             print(stderr, u"simserver: %1"_s.arg(QString::fromUtf8(error.what())));

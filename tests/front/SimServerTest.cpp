@@ -64,6 +64,35 @@ TEST(SimServer, AddUserWithoutAServerAndRefusesATakenName)
         std::invalid_argument);
 }
 
+TEST(SimServer, StarterHoldingsCanBeSoldAtOnce)
+{
+    QTemporaryDir dir;
+    const auto parsed =
+        sim::ServerOptions::parse({u"--db"_s, dir.filePath(u"sim.db"_s), u"--listen"_s, u"127.0.0.1:0"_s, u"--clock"_s,
+                                   u"always-open"_s, u"--data"_s, QStringLiteral(SIMTRADER_SOURCE_DIR "/data")});
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.message.toStdString();
+    const qint64 id = sim::SimServer::createUser(parsed.options, u"demo"_s, u"demo123"_s, true,
+                                                 sim::PasswordHasher::Strength::Minimal);
+    // Three stocks in each of the two accounts.
+    EXPECT_EQ(sim::SimServer::addStarterHoldings(parsed.options, id, u"demo"_s), 6);
+
+    sim::SimServer server(parsed.options, {sim::PasswordHasher::Strength::Minimal, false});
+    server.start();
+    const auto service = NS_service::GetServiceSoap(u"demo"_s, server.url());
+    const auto login = service->checkLoginNew201003(u"demo"_s, u"demo123"_s);
+    ASSERT_TRUE(login && login->acountList && !login->acountList->isEmpty());
+    const QString account = QString::number(login->acountList->first().accountID);
+    const auto before = service->getAccountValueByFieldName(account, u"现金余额"_s, u"decimal"_s);
+    const auto holdings = service->ChiGu_getChiGuInfoLst_forSell(account);
+    ASSERT_EQ(holdings.size(), 3);
+    const auto &first = holdings.first();
+    ASSERT_GE(first.num_CanSell, 100);
+    EXPECT_TRUE(service->DOSellNow(*first.label, *first.name, u"0"_s, u"100"_s, account, u"demo"_s, u"0"_s,
+                                   QString::number(first.SourceID), u"0"_s));
+    const auto after = service->getAccountValueByFieldName(account, u"现金余额"_s, u"decimal"_s);
+    EXPECT_GT(after.toDouble(), before.toDouble());
+}
+
 TEST(SimServer, MissingStocksOrPostgresAreClearErrors)
 {
     QTemporaryDir dir;
