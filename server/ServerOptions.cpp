@@ -86,8 +86,8 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
             options.starterHoldings = true;
             continue;
         }
-        static const QStringList valued = {u"--db"_s,   u"--pg"_s,   u"--listen"_s,     u"--clock"_s,
-                                           u"--seed"_s, u"--data"_s, u"--public-base"_s};
+        static const QStringList valued = {u"--db"_s,   u"--pg"_s,   u"--listen"_s,      u"--clock"_s,
+                                           u"--seed"_s, u"--data"_s, u"--public-base"_s, u"--server"_s};
         if (!valued.contains(name)) {
             return usageError(u"unknown option %1"_s.arg(name));
         }
@@ -122,6 +122,16 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
             if (!ok) {
                 return usageError(u"--seed wants a whole number, not '%1'"_s.arg(value));
             }
+        } else if (name == u"--server"_s) {
+            const qsizetype equals = value.indexOf(u'=');
+            const QString serverName = value.left(equals).trimmed();
+            const QUrl url(value.mid(equals + 1).trimmed(), QUrl::StrictMode);
+            if (equals <= 0 || serverName.isEmpty() || !url.isValid() ||
+                (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty()) {
+                return usageError(
+                    u"--server wants NAME=http://host:port/webservice/service.asmx, not '%1'"_s.arg(value));
+            }
+            options.servers.append({serverName, url.toString()});
         } else if (name == u"--data"_s) {
             options.dataDir = value;
         } else {
@@ -173,7 +183,7 @@ QString ServerOptions::usage()
 {
     return u"Usage:\n"
            "  simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock MODE] [--seed N]\n"
-           "            [--data DIR] [--public-base URL]\n"
+           "            [--data DIR] [--public-base URL] [--server NAME=URL ...]\n"
            "  simserver adduser NAME PASSWORD [--vip] [--starter-holdings] [--db PATH]\n"
            "  simserver --help\n"
            "\n"
@@ -186,6 +196,8 @@ QString ServerOptions::usage()
            "  --seed N           seed of the simulated market (default 1)\n"
            "  --data DIR         folder holding stocks.csv\n"
            "  --public-base URL  the server's address as clients reach it (default http://HOST:PORT)\n"
+           "  --server NAME=URL  a trading server offered at login (repeat in list order; default: this\n"
+           "                     server alone, named 明沼主站)\n"
            "  --vip              adduser: make the user a member with a VIP account\n"
            "  --starter-holdings adduser: give each account a few settled holdings bought on the\n"
            "                     previous trading morning, so selling works at once (for demos)\n"_s.arg(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,7 @@ namespace sim {
 
 /// The command line of simserver:
 ///   simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock exchange|always-open|fixed:ISO-TIME]
-///             [--seed N] [--data DIR] [--public-base URL]
+///             [--seed N] [--data DIR] [--public-base URL] [--server NAME=URL ...]
 ///   simserver adduser NAME PASSWORD [--vip] [--starter-holdings] [--db PATH] [--data DIR] [--seed N]
 ///   simserver --help
 /// Options also take the form --name=value.
@@ -36,6 +38,8 @@ public:
     QString dataDir;
     /// As clients reach the server, without a trailing slash; empty means http://HOST:PORT of the listener.
     QString publicBase;
+    /// The trading servers offered at login, in order, as (name, service address); empty means this one alone.
+    QList<QPair<QString, QString>> servers;
     // adduser
     QString userName;
     QString password;

@@ -97,6 +97,12 @@ int SimServer::start()
         m_front->setLogSink({});
     }
     const int port = m_front->listen(m_options.listenHost, m_options.listenPort);
+    for (const auto &[name, url] : m_options.servers) {
+        NS_service::ServerInfo server;
+        server.name = name;
+        server.url = url;
+        m_world->config.servers.append(server);
+    }
     m_world->config.publicBase =
         m_options.publicBase.isEmpty() ? baseFromListener(m_options.listenHost, port) : m_options.publicBase;
 

@@ -102,6 +102,10 @@ TEST(ServerOptions, BadCommandLinesAreUsageErrors)
         {u"--seed -1"_s, u"--seed wants"_s},
         {u"--seed ten"_s, u"--seed wants"_s},
         {u"--public-base ftp://x"_s, u"--public-base wants"_s},
+        {u"--server 傲视群雄"_s, u"--server wants"_s},
+        {u"--server =http://h/ws"_s, u"--server wants"_s},
+        {u"--server a=file:///x"_s, u"--server wants"_s},
+        {u"--starter-holdings"_s, u"--starter-holdings belongs to adduser"_s},
         {u"--db a.db --pg postgres://x"_s, u"exclude each other"_s},
         {u"serve"_s, u"unexpected argument 'serve'"_s},
         {u"--vip"_s, u"--vip belongs to adduser"_s},
@@ -134,4 +138,15 @@ TEST(ServerOptions, DataFolderPrefersTheInstalledOneThenTheSourceTree)
     EXPECT_EQ(ServerOptions::parse({}, bin).options.dataDir,
               QDir::cleanPath(root.filePath(u"build/share/simtrader/data"_s)));
     EXPECT_TRUE(ServerOptions::defaultDatabasePath().endsWith(u"/simserver/simserver.db"_s));
+}
+
+TEST(ServerOptions, ServersOfferedAtLoginKeepTheirOrder)
+{
+    const auto parsed = ServerOptions::parse({u"--server"_s, u"傲视群雄=http://10.0.0.2:8780/webservice/service.asmx"_s,
+                                              u"--server=明沼主站=http://127.0.0.1:8780/webservice/service.asmx"_s});
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.message.toStdString();
+    ASSERT_EQ(parsed.options.servers.size(), 2);
+    EXPECT_EQ(parsed.options.servers[0].first, u"傲视群雄"_s);
+    EXPECT_EQ(parsed.options.servers[0].second, u"http://10.0.0.2:8780/webservice/service.asmx"_s);
+    EXPECT_EQ(parsed.options.servers[1].first, u"明沼主站"_s);
 }
