@@ -50,6 +50,15 @@ bool Config::load(const QString &path)
     readText(settings, u"pages/quotes"_s, quotesPageBase);
     readText(settings, u"pages/register"_s, registerPage);
     readText(settings, u"pages/home"_s, homePage);
+    readText(settings, u"pages/webSite"_s, webSite);
+    readText(settings, u"pages/passwordRecovery"_s, passwordRecoveryPage);
+    readText(settings, u"pages/software"_s, softwarePage);
+    readText(settings, u"pages/chat"_s, chatPage);
+    readText(settings, u"pages/broker"_s, brokerPage);
+    readText(settings, u"pages/vip"_s, vipPage);
+    readText(settings, u"pages/groupApplication"_s, groupApplicationPage);
+    readText(settings, u"service/supportExtension"_s, supportExtension);
+    readText(settings, u"service/contestContact"_s, contestContact);
     return true;
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "AppContext.h"
+#include "Observer.h"
+#include "ServiceSoap.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QShowEvent;
+
+/// Base of every work pane the main window shows in its workspace. A user action shows a status text, sets
+/// `message.code` and calls `worker->DoBackWork()`; the pane's DoBackWork calls the service, fills
+/// `message.ok` and `message.text` and always ends with `worker->OnBackWorkDone()`, which updates the
+/// controls and ends with ShowStatus(message.text). Everything runs on the window thread.
+class TFrameBase : public QFrame
+{
+    Q_OBJECT
+
+public:
+    struct BackWorkMessage
+    {
+        bool ok = false;
+        qint32 code = 0;
+        QString text;
+    };
+
+    /// Creates the pane in `panel` (owner and parent), reporting into `statusControl` (a label of the main
+    /// window) and calling back through `host`.
+    TFrameBase(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
+    ~TFrameBase() override;
+
+    TFrameBase *worker = this;
+    BackWorkMessage message;
+    /// The main window keeps a stretching pane at the workspace width minus 2.
+    bool stretchToWidth = false;
+    QLabel *statusControl = nullptr;
+    Observer *host = nullptr;
+
+    virtual void DoBackWork();
+    virtual void OnBackWorkDone();
+
+    /// "→明沼模拟炒股操作提示:" followed by `text`, in the status control.
+    void ShowStatus(const QString &text);
+    void ShowReady();
+
+    /// The trading-time gate for this pane (decided by its object name). Shows the refusal in a message
+    /// box and answers false when trading is not allowed or the flags cannot be fetched.
+    bool CheckTradingTime();
+    /// Whether `price` lies strictly inside the day's price band of the quote's stock.
+    bool CheckPriceBand(const NS_service::STRUCTExV3 &quote, double price);
+
+    static bool AllLevelsEmpty(const NS_service::STRUCTExV3 &quote);
+    static bool AskLevelsEmpty(const NS_service::STRUCTExV3 &quote);
+    static bool BidLevelsEmpty(const NS_service::STRUCTExV3 &quote);
+    /// "vip账户" or "VIP账户" exactly.
+    static bool IsVipAccount(const QString &accountType);
+
+    static QString statusPrefix();
+    /// The gate's decision for a pane name and the server's flags; `refusal` gets the message when false.
+    static bool tradingAllowed(const QString &paneName, const NS_service::JiaoYiShiJianControlInfo &flags,
+                               QString *refusal = nullptr);
+    /// base × lower < price < base × upper in extended precision, the factors chosen by the code
+    /// ("S" or "*S" first: 0.95/1.05, else 0.9/1.1). False when base is not above 0.
+    static bool priceInBand(const QString &label, long double base, double price);
+
+    /// Fills `box` with the names of the user's accounts, selects the rule's entry (the last VIP account for
+    /// members, otherwise the first) and makes it the current account.
+    void fillAccountBox(QComboBox *box);
+    /// Makes the account at `index` current (the account box's close-up).
+    void selectAccount(int index);
+
+    Option::AppContext &context() const { return m_context; }
+    /// A fresh proxy for the current server, carrying the logged-in user's header.
+    std::unique_ptr<NS_service::ServiceSoap> service() const;
+
+protected:
+    /// On the first show the pane's caption labels name their fields (Accessibility::labelFields).
+    void showEvent(QShowEvent *event) override;
+
+private:
+    Option::AppContext &m_context;
+    bool m_fieldsLabelled = false;
+};

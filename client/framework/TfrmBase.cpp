@@ -1,0 +1,40 @@
+#include "TfrmBase.h"
+
+#include "DialogWorkFrame.h"
+
+using namespace Qt::StringLiterals;
+
+TfrmBase::TfrmBase(QWidget *parent, Option::AppContext &context)
+    : QDialog(parent), m_context(context), m_frame(new DialogWorkFrame(this))
+{
+    m_body = m_frame->body();
+    m_movie = m_frame->movie();
+    Animate2 = m_frame->animation();
+    StatusBar1 = m_frame->statusBar();
+}
+
+TfrmBase::~TfrmBase() = default;
+
+void TfrmBase::DoBackWork() {}
+
+void TfrmBase::OnBackWorkDone() {}
+
+void TfrmBase::ShowStatus(const QString &text)
+{
+    m_frame->showStatus(text);
+}
+
+void TfrmBase::BeginWork(const QString &text)
+{
+    m_frame->beginWork(text);
+}
+
+void TfrmBase::EndWork(const QString &text)
+{
+    m_frame->endWork(text);
+}
+
+std::unique_ptr<NS_service::ServiceSoap> TfrmBase::service() const
+{
+    return NS_service::GetServiceSoap(m_context.operatorInfo.loginName);
+}

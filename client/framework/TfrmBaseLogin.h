@@ -1,0 +1,67 @@
+#pragma once
+
+#include "AppContext.h"
+#include "ServiceSoap.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class DialogWorkFrame;
+class QLabel;
+class QMovie;
+class QStatusBar;
+
+/// Base of the login window: the unit of work of the work panes, with the dialog's own status
+/// bar (`StatusBar1`) and a busy animation (`Animate2`, top right) shown while work runs.
+class TfrmBaseLogin : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct BackWorkMessage
+    {
+        bool ok = false;
+        qint32 code = 0;
+        QString text;
+    };
+
+    TfrmBaseLogin(QWidget *parent, Option::AppContext &context);
+    ~TfrmBaseLogin() override;
+
+    TfrmBaseLogin *worker = this;
+    BackWorkMessage message;
+
+    virtual void DoBackWork();
+    virtual void OnBackWorkDone();
+
+    /// The status bar's text, without a prefix.
+    void ShowStatus(const QString &text);
+    /// Shows and plays the busy animation, then ShowStatus(text).
+    void BeginWork(const QString &text);
+    /// Stops and hides the busy animation, then ShowStatus(text).
+    void EndWork(const QString &text);
+    /// ShowStatus("就绪").
+    void ShowReady();
+
+    Option::AppContext &context() const { return m_context; }
+    std::unique_ptr<NS_service::ServiceSoap> service() const;
+
+protected:
+    /// Where the derived dialog puts its controls (the target of its form's setupUi, a QWidget form, or
+    /// of its own layout); the status bar sits below it and the animation floats over its top-right
+    /// corner. setupUi sets the body's title, not the dialog's: the dialog sets its own window title.
+    /// A dialog that sets no size opens at its form's size plus the status bar. On the first show the
+    /// caption labels name their fields (Accessibility::labelFields).
+    QWidget *body() const { return m_body; }
+
+    QLabel *Animate2 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+private:
+    Option::AppContext &m_context;
+    QWidget *m_body = nullptr;
+    QMovie *m_movie = nullptr;
+    DialogWorkFrame *m_frame = nullptr;
+};
