@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+/// Where the login window keeps a remembered password. Stores may answer later (a desktop keyring answers
+/// over IPC), so reading takes a callback; writing and removing are fire-and-forget.
+class PasswordStore
+{
+public:
+    /// The stored password, or nothing when there is none or the store cannot be reached.
+    using ReadCallback = std::function<void(std::optional<QString> password)>;
+
+    virtual ~PasswordStore() = default;
+
+    /// Looks up the password kept under `key` and calls `done` on the window thread, at most once and
+    /// only while `context` still exists.
+    virtual void read(const QString &key, QObject *context, ReadCallback done) = 0;
+    /// Keeps `password` under `key`, replacing what was there. Without a store nothing is kept.
+    virtual void write(const QString &key, const QString &password) = 0;
+    /// Forgets the password kept under `key`, if any.
+    virtual void remove(const QString &key) = 0;
+};
