@@ -1,0 +1,248 @@
+// Adopting the quote viewer's window under a real X server (run under Xvfb, once bare and once with
+// openbox when SIMTRADER_TEST_WM=openbox). A stand-in viewer program plays quoteview.
+#include "MessageBox.h"
+#include "TMainForm.h"
+#include "ViewerAdopter.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+xcb_connection_t *x11()
+{
+    auto *native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return native ? native->connection() : nullptr;
+}
+
+bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+xcb_window_t rootWindow()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(x11())).data->root;
+}
+
+bool windowManagerRunning()
+{
+    xcb_connection_t *c = x11();
+    const char *name = "_NET_SUPPORTING_WM_CHECK";
+    auto *atomReply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = atomReply ? atomReply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atomReply);
+    if (atom == XCB_ATOM_NONE) {
+        return false;
+    }
+    auto *reply = xcb_get_property_reply(c, xcb_get_property(c, 0, rootWindow(), atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool running = reply && xcb_get_property_value_length(reply) == 4;
+    std::free(reply);
+    return running;
+}
+
+xcb_window_t parentOf(xcb_window_t window)
+{
+    xcb_generic_error_t *error = nullptr;
+    auto *reply = xcb_query_tree_reply(x11(), xcb_query_tree(x11(), window), &error);
+    std::free(error);
+    const xcb_window_t parent = reply ? reply->parent : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return parent;
+}
+
+qint64 processOf(xcb_window_t window)
+{
+    xcb_connection_t *c = x11();
+    const char *name = "_NET_WM_PID";
+    auto *atomReply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = atomReply ? atomReply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atomReply);
+    xcb_generic_error_t *error = nullptr;
+    auto *reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, XCB_ATOM_CARDINAL, 0, 1), &error);
+    std::free(error);
+    const qint64 pid = reply && xcb_get_property_value_length(reply) == 4
+                           ? *static_cast<const quint32 *>(xcb_get_property_value(reply))
+                           : 0;
+    std::free(reply);
+    return pid;
+}
+
+// Starts the window manager the run asks for, before any test, and ends it afterwards.
+class WindowManager : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (qgetenv("SIMTRADER_TEST_WM") != "openbox" || QGuiApplication::platformName() != u"xcb"_s) {
+            return;
+        }
+        m_process.start(u"openbox"_s, {u"--sm-disable"_s});
+        ASSERT_TRUE(m_process.waitForStarted(10000)) << "openbox could not be started";
+        ASSERT_TRUE(waitFor(windowManagerRunning)) << "openbox did not take over the screen";
+    }
+    void TearDown() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+[[maybe_unused]] const auto *windowManager = ::testing::AddGlobalTestEnvironment(new WindowManager);
+
+class ViewerAdoptionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != u"xcb"_s) {
+            GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
+        }
+        MessageBox::setTestMode(true);
+        ASSERT_TRUE(QFile::link(QStringLiteral(FAKE_VIEWER_PATH), folder.filePath(u"quoteview"_s)));
+        settings.version = u"3.2.0"_s;
+    }
+
+    void TearDown() override
+    {
+        // The client never ends the viewer; the test ends the ones it had started.
+        for (const qint64 pid : std::as_const(viewers)) {
+            if (pid > 0) {
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+            }
+        }
+        MessageBox::setTestMode(false);
+    }
+
+    qint64 startViewer(TMainForm &form, bool endAtTearDown = true)
+    {
+        form.Timer2Timer();
+        EXPECT_TRUE(MessageBox::shown().isEmpty());
+        if (endAtTearDown) {
+            viewers.append(form.viewerProcessId());
+        }
+        return form.viewerProcessId();
+    }
+
+    static bool fillsPanel(TMainForm &form)
+    {
+        const QWidget *panel = form.findChild<QWidget *>(u"Panel_stock"_s);
+        const ViewerAdopter *adopter = form.viewerAdopter();
+        return adopter->adoptedWindow() != 0 && adopter->container() &&
+               adopter->adoptedGeometry() == QRect(QPoint(0, 0), panel->size()) &&
+               adopter->container()->geometry() == QRect(QPoint(0, 0), panel->size());
+    }
+
+    QTemporaryDir folder;
+    Option::SettingInfo settings{folder.filePath(u"gp.ini"_s), folder.filePath(u"simtrader"_s)};
+    Option::OperatorInfo info;
+    Option::Config config;
+    Option::AppContext context{settings, info, config, u"明沼模拟炒股软件2012 标准版"_s};
+    QList<qint64> viewers;
+};
+
+TEST_F(ViewerAdoptionTest, AdoptsSizesAndReadoptsTheViewerWindow)
+{
+    TMainForm form(context);
+    form.setProgramFolder(folder.path());
+    form.resize(1000, 780);
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+    QWidget *panel = form.findChild<QWidget *>(u"Panel_stock"_s);
+
+    const qint64 first = startViewer(form);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(waitFor([&] { return fillsPanel(form); })) << "the viewer's window was not adopted";
+    const quint32 adopted = form.viewerAdopter()->adoptedWindow();
+    EXPECT_EQ(processOf(adopted), first);
+    // The window sits in the container inside the stock panel, not in a window manager's frame.
+    EXPECT_EQ(form.viewerAdopter()->container()->parentWidget(), panel);
+    EXPECT_EQ(parentOf(adopted), static_cast<xcb_window_t>(form.viewerAdopter()->container()->winId()));
+
+    // The panel grows with the window; the viewer follows.
+    form.resize(1200, 900);
+    ASSERT_TRUE(waitFor([&] { return fillsPanel(form); }));
+
+    // The viewer moves and shrinks its own window: the next tick puts it back.
+    auto *stockTimer = form.findChild<QTimer *>(u"Timer_stock"_s);
+    stockTimer->stop();
+    const uint32_t values[] = {20, 30, 100, 80};
+    xcb_configure_window(x11(), adopted,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(x11());
+    ASSERT_TRUE(waitFor([&] { return form.viewerAdopter()->adoptedGeometry() == QRect(20, 30, 100, 80); }));
+    stockTimer->start();
+    ASSERT_TRUE(waitFor([&] { return fillsPanel(form); }));
+    EXPECT_EQ(form.viewerAdopter()->adoptedWindow(), adopted);
+
+    // The viewer ends: its window is forgotten, and a newly started viewer is adopted in its place.
+    ::kill(static_cast<pid_t>(first), SIGTERM);
+    viewers.removeAll(first);
+    ASSERT_TRUE(waitFor([&] { return form.viewerAdopter()->adoptedWindow() == 0; }));
+    EXPECT_EQ(form.viewerAdopter()->container(), nullptr);
+
+    const qint64 second = startViewer(form);
+    ASSERT_GT(second, 0);
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(waitFor([&] { return fillsPanel(form); })) << "the new viewer's window was not adopted";
+    EXPECT_EQ(processOf(form.viewerAdopter()->adoptedWindow()), second);
+    EXPECT_EQ(parentOf(form.viewerAdopter()->adoptedWindow()),
+              static_cast<xcb_window_t>(form.viewerAdopter()->container()->winId()));
+}
+
+TEST_F(ViewerAdoptionTest, ViewerWithoutAWindowLeavesThePanelEmpty)
+{
+    // A viewer that has not mapped a window yet (here: a process that never does) is searched for again
+    // on every tick without effect.
+    const QString program = folder.filePath(u"quoteview"_s);
+    ASSERT_TRUE(QFile::remove(program));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 30\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TMainForm form(context);
+    form.setProgramFolder(folder.path());
+    form.show();
+    const qint64 pid = startViewer(form);
+    ASSERT_GT(pid, 0);
+    for (int tick = 0; tick < 3; ++tick) {
+        form.Timer_stockTimer();
+    }
+    EXPECT_EQ(form.viewerAdopter()->adoptedWindow(), 0u);
+    EXPECT_EQ(form.viewerAdopter()->container(), nullptr);
+}
+
+} // namespace
