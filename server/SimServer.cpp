@@ -6,6 +6,7 @@
 #include "Market.h"
 #include "MarketClock.h"
 #include "MarketLoop.h"
+#include "MarketPages.h"
 #include "Schema.h"
 #include "SimService.h"
 #include "SoapHandler.h"
@@ -111,6 +112,7 @@ int SimServer::start()
         [&world](const NS_service::MyHeader &header) { return SimService::forHeader(world, header); },
         world.config.serviceAddress()));
     m_front->addHandler(std::make_unique<WebPages>(world));
+    m_front->addHandler(std::make_unique<MarketPages>(world));
     m_front->start();
 
     m_loop = std::make_unique<MarketLoop>(world);
