@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QSignalBlocker>
 
 #include <charconv>
@@ -226,6 +227,19 @@ void TFrameBase::fillAccountBox(QComboBox *box)
 void TFrameBase::selectAccount(int index)
 {
     m_context.operatorInfo.setCurrentAccountIndex(index);
+}
+
+bool TFrameBase::accountMatches(const QComboBox *box) const
+{
+    const Option::OperatorInfo &info = m_context.operatorInfo;
+    const int index = box ? box->currentIndex() : -1;
+    return index >= 0 && index < info.accounts.size() &&
+           info.accounts.at(index).accountID == info.currentAccount.accountID;
+}
+
+QString TFrameBase::wireNumber(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 void TFrameBase::showEvent(QShowEvent *event)

@@ -73,6 +73,13 @@ public:
     void fillAccountBox(QComboBox *box);
     /// Makes the account at `index` current (the account box's close-up).
     void selectAccount(int index);
+    /// True when the current account is the one selected in `box`. Another window may change the current
+    /// account; a pane checks this before sending an order and, when false, reselects and reloads instead.
+    bool accountMatches(const QComboBox *box) const;
+
+    /// A number as the service reads it: "." whatever the locale, the shortest text that reads back to the
+    /// same double ("10.5", "0.01", "100").
+    static QString wireNumber(double value);
 
     Option::AppContext &context() const { return m_context; }
     /// A fresh proxy for the current server, carrying the logged-in user's header.

@@ -327,3 +327,32 @@ TEST_F(FrameBaseTest, AccountBoxPicksTheLastVipAccountForMembersOnly)
     EXPECT_EQ(box.count(), 0);
     EXPECT_EQ(none.client.operatorInfo.currentAccount, AccountInfo{});
 }
+
+TEST_F(FrameBaseTest, AccountMatchesOnlyWhileNoOtherWindowChangedIt)
+{
+    Pane p(ClientContext::closedAddress());
+    AccountInfo first, second;
+    first.accountID = 10001;
+    first.accountName = u"免费账户"_s;
+    second.accountID = 10002;
+    second.accountName = u"VIP账户"_s;
+    p.client.operatorInfo.accounts = {first, second};
+    QComboBox box;
+    p.pane->fillAccountBox(&box);
+    EXPECT_TRUE(p.pane->accountMatches(&box));
+    p.client.operatorInfo.setCurrentAccountIndex(1); // another pane chose the other account
+    EXPECT_FALSE(p.pane->accountMatches(&box));
+    QComboBox empty;
+    EXPECT_FALSE(p.pane->accountMatches(&empty));
+}
+
+TEST(FrameBaseWire, NumbersUseAPointAndTheShortestText)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(TFrameBase::wireNumber(10.5), u"10.5"_s);
+    EXPECT_EQ(TFrameBase::wireNumber(10.0), u"10"_s);
+    EXPECT_EQ(TFrameBase::wireNumber(0.01), u"0.01"_s);
+    EXPECT_EQ(TFrameBase::wireNumber(12.34), u"12.34"_s);
+    QLocale::setDefault(previous);
+}
