@@ -56,6 +56,7 @@ bool Config::load(const QString &path)
     readText(settings, u"pages/chat"_s, chatPage);
     readText(settings, u"pages/broker"_s, brokerPage);
     readText(settings, u"pages/vip"_s, vipPage);
+    readText(settings, u"pages/payment"_s, paymentPage);
     readText(settings, u"pages/groupApplication"_s, groupApplicationPage);
     readText(settings, u"service/supportExtension"_s, supportExtension);
     readText(settings, u"service/contestContact"_s, contestContact);
