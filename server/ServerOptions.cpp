@@ -86,8 +86,8 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
             options.starterHoldings = true;
             continue;
         }
-        static const QStringList valued = {u"--db"_s,   u"--pg"_s,   u"--listen"_s,      u"--clock"_s,
-                                           u"--seed"_s, u"--data"_s, u"--public-base"_s, u"--server"_s};
+        static const QStringList valued = {u"--db"_s,   u"--pg"_s,  u"--listen"_s,      u"--clock"_s, u"--seed"_s,
+                                           u"--data"_s, u"--web"_s, u"--public-base"_s, u"--server"_s};
         if (!valued.contains(name)) {
             return usageError(u"unknown option %1"_s.arg(name));
         }
@@ -134,6 +134,8 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
             options.servers.append({serverName, url.toString()});
         } else if (name == u"--data"_s) {
             options.dataDir = value;
+        } else if (name == u"--web"_s) {
+            options.webDir = value;
         } else {
             const QUrl url(value, QUrl::StrictMode);
             if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty()) {
@@ -169,12 +171,15 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
     if (options.databasePath.isEmpty()) {
         options.databasePath = defaultDatabasePath();
     }
+    QString exeDir = executableDir;
+    if (exeDir.isEmpty()) {
+        exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    }
     if (options.dataDir.isEmpty()) {
-        QString dir = executableDir;
-        if (dir.isEmpty()) {
-            dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-        }
-        options.dataDir = defaultDataDir(dir);
+        options.dataDir = defaultDataDir(exeDir);
+    }
+    if (options.webDir.isEmpty()) {
+        options.webDir = defaultWebDir(exeDir);
     }
     return parsed;
 }
@@ -183,7 +188,7 @@ QString ServerOptions::usage()
 {
     return u"Usage:\n"
            "  simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock MODE] [--seed N]\n"
-           "            [--data DIR] [--public-base URL] [--server NAME=URL ...]\n"
+           "            [--data DIR] [--web DIR] [--public-base URL] [--server NAME=URL ...]\n"
            "  simserver adduser NAME PASSWORD [--vip] [--starter-holdings] [--db PATH]\n"
            "  simserver --help\n"
            "\n"
@@ -195,6 +200,7 @@ QString ServerOptions::usage()
            "  --clock MODE       exchange (default), always-open, or fixed:2026-12-09T10:00:00 (China time)\n"
            "  --seed N           seed of the simulated market (default 1)\n"
            "  --data DIR         folder holding stocks.csv\n"
+           "  --web DIR          folder holding the quotes pages' chart library (node_modules of web/)\n"
            "  --public-base URL  the server's address as clients reach it (default http://HOST:PORT)\n"
            "  --server NAME=URL  a trading server offered at login (repeat in list order; default: this\n"
            "                     server alone, named 明沼主站)\n"
@@ -210,16 +216,31 @@ QString ServerOptions::defaultDatabasePath()
     return QDir(base.isEmpty() ? QDir::homePath() : base).filePath(u"simserver/simserver.db"_s);
 }
 
-QString ServerOptions::defaultDataDir(const QString &executableDir)
+namespace {
+
+/// The first existing folder `name` of an installed tree or a build tree beside the sources, else ./`name`.
+QString besideExecutable(const QString &executableDir, const QString &name)
 {
     const QDir exe(executableDir);
-    for (const QString &candidate : {exe.filePath(u"../share/simtrader/data"_s), exe.filePath(u"../../data"_s),
-                                     exe.filePath(u"../../../data"_s)}) {
+    for (const QString &candidate : {exe.filePath(u"../share/simtrader/"_s + name), exe.filePath(u"../../"_s + name),
+                                     exe.filePath(u"../../../"_s + name)}) {
         if (QDir(candidate).exists()) {
             return QDir::cleanPath(candidate);
         }
     }
-    return QDir::current().filePath(u"data"_s);
+    return QDir::current().filePath(name);
+}
+
+} // namespace
+
+QString ServerOptions::defaultDataDir(const QString &executableDir)
+{
+    return besideExecutable(executableDir, u"data"_s);
+}
+
+QString ServerOptions::defaultWebDir(const QString &executableDir)
+{
+    return besideExecutable(executableDir, u"web"_s);
 }
 
 } // namespace sim

@@ -9,7 +9,7 @@ namespace sim {
 
 /// The command line of simserver:
 ///   simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock exchange|always-open|fixed:ISO-TIME]
-///             [--seed N] [--data DIR] [--public-base URL] [--server NAME=URL ...]
+///             [--seed N] [--data DIR] [--web DIR] [--public-base URL] [--server NAME=URL ...]
 ///   simserver adduser NAME PASSWORD [--vip] [--starter-holdings] [--db PATH] [--data DIR] [--seed N]
 ///   simserver --help
 /// Options also take the form --name=value.
@@ -36,6 +36,8 @@ public:
     QString clock = QStringLiteral("exchange");
     quint64 seed = 1;
     QString dataDir;
+    /// The folder of the browser-side packages (web/, with node_modules) that the quotes pages load.
+    QString webDir;
     /// As clients reach the server, without a trailing slash; empty means http://HOST:PORT of the listener.
     QString publicBase;
     /// The trading servers offered at login, in order, as (name, service address); empty means this one alone.
@@ -56,6 +58,8 @@ public:
     /// The first that exists of <exe>/../share/simtrader/data (installed), <exe>/../../data or ../../../data (build
     /// trees bin folder beside the sources), else ./data.
     static QString defaultDataDir(const QString &executableDir);
+    /// The same places for the web folder: <exe>/../share/simtrader/web, <exe>/../../web or ../../../web, else ./web.
+    static QString defaultWebDir(const QString &executableDir);
 };
 
 struct ServerOptions::Parsed

@@ -7,6 +7,7 @@
 #include "MarketClock.h"
 #include "MarketLoop.h"
 #include "MarketPages.h"
+#include "QuotePages.h"
 #include "Schema.h"
 #include "SimService.h"
 #include "SoapHandler.h"
@@ -113,6 +114,7 @@ int SimServer::start()
         world.config.serviceAddress()));
     m_front->addHandler(std::make_unique<WebPages>(world));
     m_front->addHandler(std::make_unique<MarketPages>(world));
+    m_front->addHandler(std::make_unique<QuotePages>(world, m_options.webDir));
     m_front->start();
 
     m_loop = std::make_unique<MarketLoop>(world);

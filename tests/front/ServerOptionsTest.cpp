@@ -30,19 +30,23 @@ TEST(ServerOptions, GoodCommandLines)
         QString clock;
         quint64 seed;
         QString publicBase;
+        QString web;
     };
     const QString defaultDb = ServerOptions::defaultDatabasePath();
+    const QString defaultWeb = QDir::current().filePath(u"web"_s);
     const Case cases[] = {
-        {u""_s, ServerOptions::Command::Serve, defaultDb, u"127.0.0.1"_s, 8780, u"exchange"_s, 1, QString()},
-        {u"--db /tmp/a.db --listen 0.0.0.0:0 --clock always-open --seed 42"_s, ServerOptions::Command::Serve,
-         u"/tmp/a.db"_s, u"0.0.0.0"_s, 0, u"always-open"_s, 42, QString()},
+        {u""_s, ServerOptions::Command::Serve, defaultDb, u"127.0.0.1"_s, 8780, u"exchange"_s, 1, QString(),
+         defaultWeb},
+        {u"--db /tmp/a.db --listen 0.0.0.0:0 --clock always-open --seed 42 --web /srv/web"_s,
+         ServerOptions::Command::Serve, u"/tmp/a.db"_s, u"0.0.0.0"_s, 0, u"always-open"_s, 42, QString(),
+         u"/srv/web"_s},
         {u"--listen=[::1]:9000 --clock=fixed:2026-12-09T10:00:00 --public-base https://sim.example.com/"_s,
          ServerOptions::Command::Serve, defaultDb, u"::1"_s, 9000, u"fixed:2026-12-09T10:00:00"_s, 1,
-         u"https://sim.example.com"_s},
-        {u"--pg postgres://db/sim"_s, ServerOptions::Command::Serve, defaultDb, u"127.0.0.1"_s, 8780, u"exchange"_s, 1,
-         QString()},
+         u"https://sim.example.com"_s, defaultWeb},
+        {u"--pg postgres://db/sim --web=w"_s, ServerOptions::Command::Serve, defaultDb, u"127.0.0.1"_s, 8780,
+         u"exchange"_s, 1, QString(), u"w"_s},
         {u"--seed 1 --help --bogus"_s, ServerOptions::Command::Help, QString(), u"127.0.0.1"_s, 8780, u"exchange"_s, 1,
-         QString()},
+         QString(), QString()},
     };
     for (const Case &c : cases) {
         const auto parsed = ServerOptions::parse(split(c.line), u"/nowhere/bin"_s);
@@ -60,6 +64,7 @@ TEST(ServerOptions, GoodCommandLines)
         EXPECT_EQ(o.clock, c.clock) << line;
         EXPECT_EQ(o.seed, c.seed) << line;
         EXPECT_EQ(o.publicBase, c.publicBase) << line;
+        EXPECT_EQ(o.webDir, c.web) << line;
     }
     EXPECT_EQ(ServerOptions::parse(split(u"--pg postgres://db/sim"_s)).options.postgresUrl, u"postgres://db/sim"_s);
 }
@@ -95,6 +100,8 @@ TEST(ServerOptions, BadCommandLinesAreUsageErrors)
         {u"--bogus"_s, u"unknown option --bogus"_s},
         {u"--db"_s, u"--db needs a value"_s},
         {u"--db="_s, u"--db needs a value"_s},
+        {u"--web"_s, u"--web needs a value"_s},
+        {u"adduser demo pw --web w"_s, u"not --web"_s},
         {u"--listen 8780"_s, u"HOST:PORT"_s},
         {u"--listen host:70000"_s, u"HOST:PORT"_s},
         {u"--listen :80"_s, u"HOST:PORT"_s},
@@ -137,6 +144,13 @@ TEST(ServerOptions, DataFolderPrefersTheInstalledOneThenTheSourceTree)
 
     EXPECT_EQ(ServerOptions::parse({}, bin).options.dataDir,
               QDir::cleanPath(root.filePath(u"build/share/simtrader/data"_s)));
+
+    // The web folder is found the same way; a build tree one level deeper (build/<x>/bin) reaches the sources.
+    const QString deeper = root.filePath(u"build/h/bin"_s);
+    ASSERT_TRUE(QDir().mkpath(deeper));
+    EXPECT_EQ(ServerOptions::defaultWebDir(deeper), QDir::current().filePath(u"web"_s));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(u"web"_s)));
+    EXPECT_EQ(ServerOptions::parse({}, deeper).options.webDir, QDir::cleanPath(root.filePath(u"web"_s)));
     EXPECT_TRUE(ServerOptions::defaultDatabasePath().endsWith(u"/simserver/simserver.db"_s));
 }
 

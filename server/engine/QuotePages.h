@@ -1,0 +1,65 @@
+#pragma once
+
+// The front's handler interface; the engine does not link the front, it only implements the interface.
+#include "IRequestHandler.h"
+#include "Quote.h"
+#include "World.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+/// The live quotes pages of the simulated market, as the client's stock panel and the report lists' code
+/// links show them:
+///   /quote/                 market overview: indices, top gainers and losers, most active
+///   /quote/<code>           one stock: last price and change, five-level book, intraday and daily charts
+///   /quote/api/overview     the overview as JSON, polled by its page
+///   /quote/api/<code>       one stock as JSON (?days=N daily bars, default 250), polled by its page
+///   /static/echarts.min.js  the chart library from the web folder's node_modules
+/// Prices in the JSON are integer fen, exactly as the market quotes them. The pages carry every figure in
+/// their markup, so without the chart library (or without scripts) they still show the numbers and say the
+/// chart is unavailable. An unknown code gets a 404 page "没有这只股票：<code>".
+class QuotePages : public IRequestHandler
+{
+public:
+    /// One index on the overview, in hundredths of a point.
+    struct Index
+    {
+        QString name;
+        qint64 value = 0;
+        qint64 previous = 0; ///< at the previous close
+        int members = 0;
+    };
+
+    static constexpr int DefaultDays = 250; ///< about a year of daily bars
+    static constexpr int MaxDays = 1000;
+
+    /// `webDir` holds node_modules/echarts (the server's --web folder).
+    QuotePages(World &world, const QString &webDir);
+
+    bool handle(const HttpRequest &request, HttpResponse &response) override;
+
+    /// The overview's indices over `quotes`. Each is the equal-weighted mean of its members' price relatives
+    /// to their close on the market's anchor day, scaled to 1000 points there: 明沼综指 takes every stock,
+    /// 沪市指数 those listed in Shanghai, 深市指数 those in Shenzhen. Equal weights keep them reproducible
+    /// from the quotes alone (the universe carries no share counts); a suspended stock counts at its
+    /// previous close.
+    static std::vector<Index> indices(const std::vector<Quote> &quotes, const Universe &universe);
+
+private:
+    QJsonObject overviewJson() const;
+    /// nullopt for an unknown code.
+    std::optional<QJsonObject> stockJson(const QString &code, int days) const;
+    QString overviewPage() const;
+    QString stockPage(const QJsonObject &stock) const;
+    QString chartLibraryFile() const;
+
+    World &m_world;
+    QString m_webDir;
+};
+
+} // namespace sim
