@@ -48,6 +48,7 @@ bool Config::load(const QString &path)
     readSeconds(settings, u"service/connectTimeoutSeconds"_s, connectTimeoutSeconds);
     readSeconds(settings, u"service/totalTimeoutSeconds"_s, totalTimeoutSeconds);
     readText(settings, u"pages/quotes"_s, quotesPageBase);
+    readText(settings, u"pages/quoteView"_s, quoteViewPage);
     readText(settings, u"pages/register"_s, registerPage);
     readText(settings, u"pages/home"_s, homePage);
     readText(settings, u"pages/webSite"_s, webSite);

@@ -20,6 +20,7 @@ namespace Option {
 ///     contestContact=...
 ///     [pages]
 ///     quotes=...          (the stock's code is appended)
+///     quoteView=...       (the page the quote viewer shows)
 ///     register=...
 ///     home=...
 ///     webSite=...         (teaching and commentary pages are its paths)
@@ -40,6 +41,7 @@ struct Config
     int totalTimeoutSeconds = 30;
 
     QString quotesPageBase = QStringLiteral("http://127.0.0.1:8780/quote/");
+    QString quoteViewPage = QStringLiteral("http://127.0.0.1:8780/quote/");
     QString registerPage = QStringLiteral("http://127.0.0.1:8780/dnt/register.aspx");
     QString homePage = QStringLiteral("http://127.0.0.1:8780/");
     QString webSite = QStringLiteral("http://127.0.0.1:8780");
