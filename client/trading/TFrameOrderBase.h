@@ -1,0 +1,172 @@
+#pragma once
+
+#include "QuoteLookup.h"
+#include "TFrameBase.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TFrameHangQingBase;
+
+/// The steps the buying order panes share: the account selector, the cash step, the code entry with its
+/// six-digit rule, the eligibility check, the quote step with the largest buyable quantity, the quantity
+/// rules and the recharge prompt. A pane hands over its widgets and texts once and calls the steps from its
+/// own DoBackWork and OnBackWorkDone; the steps fill `message` and the work record and touch only the
+/// widgets they were given.
+class TFrameOrderBase : public TFrameBase
+{
+    Q_OBJECT
+
+public:
+    /// The pane's work record: what the current order is about.
+    struct OrderRecord
+    {
+        /// The code being traded, as accepted from the code box.
+        QString stockCode;
+        /// The last cash answer, exactly as received.
+        QString cashText;
+        qint32 quantity = 0;
+        /// The largest buyable quantity, whole lots of 100.
+        qint32 maximum = 0;
+        /// The price the order is placed at, for panes with a price box.
+        double price = 0;
+        /// The last quote received.
+        std::optional<NS_service::STRUCTExV3> quote;
+    };
+
+    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>(const QString &userName)>;
+
+    TFrameOrderBase(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
+    ~TFrameOrderBase() override;
+
+    /// Where the pane's service calls go; by default a fresh proxy for the current server.
+    void setServiceFactory(ServiceFactory factory);
+
+    const OrderRecord &work() const { return m_work; }
+
+    /// The largest whole-lot quantity that `cash` buys at `price` when every yuan costs
+    /// (1 + commission + tax): cash / ((1 + commission + tax) × price), truncated, then truncated to hundreds.
+    /// nullopt when the figures cannot give a quantity (a price not above 0, anything not finite, a result
+    /// beyond 32 bits).
+    static std::optional<qint32> maxBuyable(double cash, double price, double commission, double tax);
+    /// A decimal number as typed or received: surrounding blanks allowed, "." as the decimal point whatever
+    /// the locale, finite. nullopt otherwise.
+    static std::optional<double> parseNumber(const QString &text);
+
+protected:
+    /// The widgets the shared steps work on, by their role.
+    struct OrderWidgets
+    {
+        QComboBox *accountBox = nullptr;
+        QLabel *cashLabel = nullptr;
+        QLineEdit *codeBox = nullptr;
+        QLineEdit *nameBox = nullptr;
+        QLineEdit *priceBox = nullptr;
+        /// The pane's own price box, emptied with the stock fields (none in real-time panes).
+        QLineEdit *orderPriceBox = nullptr;
+        QLineEdit *maximumBox = nullptr;
+        QLineEdit *quantityBox = nullptr;
+        QPushButton *okButton = nullptr;
+        TFrameHangQingBase *quotePanel = nullptr;
+    };
+
+    /// The texts of the quantity rules (the short-sell pane words them differently).
+    struct QuantityTexts
+    {
+        QString notPositive;
+        QString overMaximum;
+        QString notWholeLots;
+    };
+    static QuantityTexts buyQuantityTexts();
+
+    /// Which price of the quote the maximum rests on.
+    enum class PriceSource
+    {
+        /// Ask 1; an ask of 0 cannot give a maximum.
+        Ask1,
+        /// Ask 1 when above 0, else the last price; neither gives "最新价为0".
+        Ask1OrLast,
+    };
+
+    /// Hands the widgets over, fills the account box and watches the edit boxes for leaving and keys.
+    /// `title` is the caption of the recharge prompt.
+    void setUpOrderPane(const OrderWidgets &widgets, const QString &title);
+
+    /// A fresh proxy from the factory.
+    std::unique_ptr<NS_service::ServiceSoap> orderService() const;
+
+    /// Leaving one of the watched edit boxes, and a key pressed in one.
+    virtual void textBox_labelExit(QLineEdit *sender) = 0;
+    virtual void textBox_labelKeyDown(QLineEdit *sender, int key) = 0;
+
+    // Starting units of work.
+    /// Status text, work code, DoBackWork.
+    void startWork(qint32 code, const QString &statusText = QString());
+    /// The account box's close-up: forget the stock, make the chosen account current, fetch its cash with
+    /// `cashCode`.
+    void changeAccount(qint32 cashCode);
+    /// The code box was left: the six-digit rule, then the eligibility check with `checkCode`. The box gets
+    /// the trimmed half-width code, which is the code used from then on.
+    void acceptCode(qint32 checkCode);
+    /// Before an order is sent: when another window has made another account current, the pane's own
+    /// account is made current again and its cash fetched with `cashCode` instead of sending (false).
+    bool ensureOwnAccount(qint32 cashCode);
+
+    // Work steps (inside DoBackWork): each fills `message`.
+    void cashStep(NS_service::ServiceSoap &service);
+    void buyCheckStep(NS_service::ServiceSoap &service);
+    /// Quote lookup and market checks, the cash, the reference price and the maximum at it.
+    bool quoteStep(NS_service::ServiceSoap &service, QuoteLookup::MarketChecks checks, PriceSource source);
+    /// The maximum at another price from the cash already held; nullopt when the cash text is unusable.
+    std::optional<qint32> maximumAt(double price) const;
+    /// The reference price of the held quote (see PriceSource); 0 when there is none.
+    double referencePrice(PriceSource source) const;
+    /// The text of the held quote's reference price: ask 1 as received, or the last price, or "0".
+    QString referencePriceText(PriceSource source) const;
+    /// Runs `step`, turning the two failure kinds into the network-failure text or `failureText`.
+    void guarded(const std::function<void()> &step, const QString &failureText);
+    static void fail(TFrameBase::BackWorkMessage &message, const QString &text);
+
+    // Completions.
+    /// Empties name, price (and the order price) and maximum, shows "就绪", clears the quote panel.
+    void resetStockFields();
+    /// Success of the quote step: the quote, name, price and maximum shown, `button_ok` enabled.
+    /// Failure: the quote (or nothing), the recharge prompt for "资金不足", fields emptied.
+    void completeQuote(PriceSource source);
+    /// Success of the eligibility check starts the quote step with `quoteCode`.
+    void completeBuyCheck(qint32 quoteCode);
+    void completeCash();
+    /// The order went through: inputs and stock fields emptied, the text in a message box, cash fetched with
+    /// `cashCode`.
+    void completeOrderSent(qint32 cashCode);
+
+    // Rules.
+    /// Half-width quantity, both numbers readable, above 0, not above the maximum (with the recharge
+    /// prompt), whole lots. Shows the rule's text and answers false when one fails.
+    bool quantityRulesPass(const QuantityTexts &texts);
+    /// "资金不足，你需要马上进行充值？" unless in contest mode; Yes opens the payment page.
+    void rechargePrompt();
+    void promptWhenShortOfCash();
+
+    const OrderWidgets &widgets() const { return m_widgets; }
+    OrderRecord m_work;
+
+    static QString shortOfCashText();
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void unwatch();
+
+    OrderWidgets m_widgets;
+    QString m_title;
+    ServiceFactory m_factory;
+    QList<QLineEdit *> m_watched;
+};

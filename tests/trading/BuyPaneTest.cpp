@@ -1,0 +1,803 @@
+// The buying order panes against a real simserver: real-time buy (FrameBuy) and pre-order buy
+// (FrameBuypre). A forwarding proxy records what the pane sent and replaces single answers the real server
+// cannot give (a refused order, a damaged quote, a failing call).
+#include "AppContext.h"
+#include "MessageBox.h"
+#include "ServiceSettings.h"
+#include "ServiceSoap.h"
+#include "SimServerFixture.h"
+#include "TFrameBuy.h"
+#include "TFrameBuypre.h"
+#include "UrlOpener.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace Qt::StringLiterals;
+using NS_service::STRUCTExV3;
+
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString Prefix = u"→明沼模拟炒股操作提示:"_s;
+const QString RechargeQuestion = u"资金不足，你需要马上进行充值？"_s;
+const QString CashDone = u"获取账户现金余额完成。"_s;
+const QString QuoteDone = u"获取个股实时行情完成。"_s;
+
+/// What the panes sent, and what a test changes about the service.
+struct Script
+{
+    QStringList calls;
+    QList<QStringList> buyNow;
+    QList<QStringList> buyPre;
+    QStringList checkedCodes;
+    /// The order operations answer this instead of asking the server.
+    std::optional<bool> orderAnswer;
+    /// Operations that fail: true for a transport failure, false for a SOAP fault.
+    std::map<QString, bool> failures;
+    /// Changes the server's quote before the pane sees it.
+    std::function<void(STRUCTExV3 &)> editQuote;
+};
+
+class ForwardingService : public NS_service::ServiceSoap
+{
+public:
+    ForwardingService(std::unique_ptr<NS_service::ServiceSoap> inner, Script &script)
+        : m_inner(std::move(inner)), m_script(script)
+    {}
+
+#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
+    NS_service::ResultType<NS_service::result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override          \
+    {                                                                                                                  \
+        before(QStringLiteral(#name_));                                                                                \
+        return m_inner->name_(NS_FOR_EACH_COMMA(NS_PARAM_ARG, __VA_ARGS__));                                           \
+    }
+#include "ServiceOperations.def"
+#undef SERVICE_OPERATION
+
+protected:
+    void before(const QString &operation)
+    {
+        m_script.calls << operation;
+        if (const auto failure = m_script.failures.find(operation); failure != m_script.failures.end()) {
+            if (failure->second) {
+                throw NS_service::TransportError(u"scripted"_s);
+            }
+            throw NS_service::ServiceFault(u"scripted"_s, u"soap:Receiver"_s);
+        }
+    }
+
+    std::unique_ptr<NS_service::ServiceSoap> m_inner;
+    Script &m_script;
+};
+
+class ScriptedService : public ForwardingService
+{
+public:
+    using ForwardingService::ForwardingService;
+
+    NS_service::Int Buy_Check(const QString &userID, const QString &label) override
+    {
+        m_script.checkedCodes << label;
+        return ForwardingService::Buy_Check(userID, label);
+    }
+    std::optional<STRUCTExV3> getHangQing_v3(const QString &label) override
+    {
+        std::optional<STRUCTExV3> quote = ForwardingService::getHangQing_v3(label);
+        if (quote && m_script.editQuote) {
+            m_script.editQuote(*quote);
+        }
+        return quote;
+    }
+    bool DOBuyNow_vip(const QString &stockcode, const QString &stockname, const QString &buyprince,
+                      const QString &buycount, const QString &userid, const QString &loginname,
+                      const QString &isquanzheng, const QString &leibei, const QString &isvip,
+                      const QString &sourceID) override
+    {
+        m_script.buyNow << QStringList{stockcode, stockname,   buyprince, buycount, userid,
+                                       loginname, isquanzheng, leibei,    isvip,    sourceID};
+        if (m_script.orderAnswer) {
+            before(u"DOBuyNow_vip"_s);
+            return *m_script.orderAnswer;
+        }
+        return ForwardingService::DOBuyNow_vip(stockcode, stockname, buyprince, buycount, userid, loginname,
+                                               isquanzheng, leibei, isvip, sourceID);
+    }
+    bool DOBuyPre(const QString &stockcode, const QString &stockname, const QString &buyprince, const QString &buycount,
+                  const QString &userid, const QString &loginname, const QString &isvip) override
+    {
+        m_script.buyPre << QStringList{stockcode, stockname, buyprince, buycount, userid, loginname, isvip};
+        if (m_script.orderAnswer) {
+            before(u"DOBuyPre"_s);
+            return *m_script.orderAnswer;
+        }
+        return ForwardingService::DOBuyPre(stockcode, stockname, buyprince, buycount, userid, loginname, isvip);
+    }
+};
+
+class CountingObserver : public Observer
+{
+public:
+    int closes = 0;
+    void CloseFrame() override { ++closes; }
+    void ShowAccountSearch(const QList<NS_service::AccountInfo> &, const QString &) override {}
+    void PluginDownloaded(NS_service::PluginInfo) override {}
+};
+
+QString fullWidth(const QString &ascii)
+{
+    QString out;
+    for (QChar c : ascii) {
+        out += QChar(c.unicode() - 0x21 + 0xFF01);
+    }
+    return out;
+}
+
+QStringList shownTexts(MessageBox::Kind kind)
+{
+    QStringList texts;
+    for (const MessageBox::Shown &shown : MessageBox::shown()) {
+        if (shown.kind == kind) {
+            texts << shown.text;
+        }
+    }
+    return texts;
+}
+
+/// The login state a pane works with, pointed at `address` (settings in a temporary folder).
+struct ClientContext
+{
+    explicit ClientContext(const QString &address)
+        : settings(dir.filePath(u"gp.ini"_s), dir.filePath(u"simtrader"_s)),
+          operatorInfo(address), context{settings, operatorInfo, config, u"simtrader"_s}
+    {
+        NS_service::ServiceSettings::setDefaultAddress(address);
+    }
+
+    QTemporaryDir dir;
+    Option::SettingInfo settings;
+    Option::OperatorInfo operatorInfo;
+    Option::Config config;
+    Option::AppContext context;
+};
+
+/// One logged-in user with one order pane in a panel of its own.
+class Harness
+{
+public:
+    Harness(SimServerFixture &server, bool vip = false) : m_server(server), client(server.url())
+    {
+        static int users = 0;
+        const QString name = u"买家%1"_s.arg(++users);
+        const QString password = u"secret123"_s;
+        server.addUser(name, password, vip);
+        const auto login = NS_service::GetServiceSoap(QString())->checkLoginNew201003(name, password);
+        EXPECT_TRUE(login && login->acountList && !login->acountList->isEmpty());
+        Option::OperatorInfo &info = client.operatorInfo;
+        info.loginName = name;
+        info.password = password;
+        info.accounts = login->acountList.value_or(QList<NS_service::AccountInfo>());
+        info.currentAccount = info.accounts.value(0);
+        info.huiyuanDengji = login->huiyuan_dengji;
+        // The rates the client computes with; the server charges the same (see the suite's set-up).
+        info.feeInfo.buy_shouxufei = NS_service::TXSDecimal(u"0.003"_s);
+        info.feeInfo.buy_shui = NS_service::TXSDecimal(u"0"_s);
+        panel.resize(700, 260);
+    }
+
+    template <class Pane> Pane &open()
+    {
+        auto pane = std::make_unique<Pane>(&panel, &observer, &status, client.context);
+        pane->setServiceFactory([this](const QString &userName) -> std::unique_ptr<NS_service::ServiceSoap> {
+            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName), script);
+        });
+        Pane &opened = *pane;
+        m_pane = std::move(pane);
+        panel.show();
+        panel.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&panel));
+        // The first start runs from the pane's timer.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return observer.closes > 0 || shown() != u"就绪"_s; }, 5000));
+        return opened;
+    }
+
+    qint64 accountId() const { return client.operatorInfo.currentAccount.accountID; }
+
+    void setCash(qint64 fen)
+    {
+        const qint64 id = accountId();
+        m_server.world().db.write([&](sim::Transaction &tx) {
+            tx.prepare("UPDATE accounts SET cash = ? WHERE id = ?").bindAll(fen, id).run();
+        });
+    }
+
+    template <class T> T *widget(const char *name) const
+    {
+        T *found = m_pane->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    QLineEdit *edit(const char *name) const { return widget<QLineEdit>(name); }
+    QString text(const char *name) const { return edit(name)->text(); }
+    QPushButton *okButton() const { return widget<QPushButton>("button_ok"); }
+
+    /// The status line without its prefix.
+    QString shown() const
+    {
+        const QString full = status.text();
+        return full.startsWith(Prefix) ? full.mid(Prefix.size()) : u"(no prefix) "_s + full;
+    }
+
+    /// Types into a box and presses Enter, which moves on to the next box and so leaves this one.
+    void typeAndEnter(const char *name, const QString &typed)
+    {
+        type(name, typed);
+        QTest::keyClick(edit(name), Qt::Key_Return);
+    }
+    /// ASCII is typed key by key; anything else arrives as a Chinese input method commits it.
+    void type(const char *name, const QString &typed)
+    {
+        QLineEdit *box = edit(name);
+        box->setFocus(Qt::OtherFocusReason);
+        box->clear();
+        for (QChar c : typed) {
+            if (c.unicode() < 128) {
+                QTest::keyClick(box, char(c.unicode()));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QCoreApplication::sendEvent(box, &commit);
+            }
+        }
+    }
+    /// Clicks "确定买入"; the button takes the focus first, so the box being left runs its rules.
+    void confirm()
+    {
+        okButton()->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(okButton(), Qt::LeftButton);
+    }
+
+    QList<NS_service::CheDanInfo> preOrders()
+    {
+        return NS_service::GetServiceSoap(client.operatorInfo.loginName)->MaiDan_getlist(QString::number(accountId()));
+    }
+
+    SimServerFixture &m_server;
+    ClientContext client;
+    QWidget panel;
+    QLabel status;
+    CountingObserver observer;
+    Script script;
+    std::unique_ptr<TFrameOrderBase> m_pane;
+};
+
+class BuyPaneTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new SimServerFixture();
+        s_server->world().config.buyCommission = u"0.003"_s;
+        s_server->world().config.buyTax = u"0"_s;
+        s_stock = findStock();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(s_stock.isEmpty()) << "no stock near 10.00 whose ask can be pinned";
+        MessageBox::setTestMode(true);
+        MessageBox::clearShown();
+        UrlOpener::setTestMode(true);
+        UrlOpener::clearOpened();
+        s_server->world().market.clearOverrides();
+    }
+    void TearDown() override { s_server->world().market.clearOverrides(); }
+
+    /// Pins the stock so that its best ask is exactly `fen`.
+    static bool pinAsk(const QString &code, qint64 fen)
+    {
+        sim::World &world = s_server->world();
+        for (const qint64 last : {fen, fen - 1}) {
+            world.market.setOverride(code, {last, false, false, false});
+            const std::optional<sim::Quote> quote = world.market.quote(code, world.clock.now());
+            if (quote && quote->askPriceFen[0] == fen) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// A stock with a previous close near 10.00 whose ask can be pinned at 10.00.
+    static QString findStock()
+    {
+        sim::World &world = s_server->world();
+        for (const sim::Quote &quote : world.market.quotes(world.clock.now())) {
+            if (quote.suspended || quote.prevCloseFen < 960 || quote.prevCloseFen > 1040 ||
+                !quote.code.front().isDigit()) {
+                continue;
+            }
+            if (pinAsk(quote.code, 1000)) {
+                world.market.clearOverrides();
+                return quote.code;
+            }
+        }
+        return QString();
+    }
+
+    static std::optional<sim::Quote> marketQuote(const QString &code)
+    {
+        return s_server->world().market.quote(code, s_server->world().clock.now());
+    }
+
+    static inline SimServerFixture *s_server = nullptr;
+    static inline QString s_stock;
+};
+
+} // namespace
+
+// The largest buyable quantity: cash over the price with fees, truncated to whole lots; figures that cannot
+// give a quantity give none rather than an infinite or negative one.
+TEST(MaxBuyableTest, WholeLotsOfWhatTheCashBuys)
+{
+    struct Case
+    {
+        const char *name;
+        double cash, price, commission, tax;
+        std::optional<qint32> maximum;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"10000 / 10.03 = 997", 10000, 10.00, 0.003, 0, 900},
+        {"tax counts like commission", 10000, 10.00, 0.0015, 0.0015, 900},
+        {"exactly one lot", 1003, 10.00, 0.003, 0, 100},
+        {"a fen short of one lot", 1002.99, 10.00, 0.003, 0, 0},
+        {"pre-order price 9.50", 10000, 9.50, 0.003, 0, 1000},
+        {"no cash", 0, 10.00, 0.003, 0, 0},
+        {"zero ask", 10000, 0, 0.003, 0, std::nullopt},
+        {"negative price", 10000, -1, 0.003, 0, std::nullopt},
+        {"unreadable cash", nan, 10.00, 0.003, 0, std::nullopt},
+        {"beyond 32 bits", 1e15, 0.01, 0, 0, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TFrameOrderBase::maxBuyable(c.cash, c.price, c.commission, c.tax), c.maximum);
+    }
+}
+
+TEST_F(BuyPaneTest, QuoteShowsTheMaximumAndABuyGoesThroughAndRefreshesTheCash)
+{
+    Harness h(*s_server);
+    h.setCash(1'000'000);
+    TFrameBuy &pane = h.open<TFrameBuy>();
+    EXPECT_EQ(pane.objectName(), u"FrameBuy"_s);
+    EXPECT_EQ(h.shown(), CashDone);
+    EXPECT_EQ(h.widget<QLabel>("Label_ye")->text(), u"10000.00"_s);
+
+    ASSERT_TRUE(pinAsk(s_stock, 1000));
+    h.typeAndEnter("textBox_label", s_stock);
+    EXPECT_EQ(h.shown(), QuoteDone);
+    EXPECT_EQ(h.text("textBox_price"), u"10.00"_s);
+    EXPECT_EQ(h.text("textBox_num0"), u"900"_s);
+    const QString name = marketQuote(s_stock)->name;
+    EXPECT_EQ(h.text("textBox_name"), name);
+    EXPECT_NE(h.widget<QLabel>("label_sell1")->text(), u"-"_s);
+    EXPECT_TRUE(h.okButton()->isEnabled());
+
+    h.type("textBox_num1", u"900"_s);
+    h.confirm();
+    const QString success = name + u" "_s + s_stock + u": 以10.00价格买入900股，交易成功。"_s;
+    EXPECT_EQ(shownTexts(MessageBox::Kind::Information), QStringList{success});
+    ASSERT_EQ(h.script.buyNow.size(), 1);
+    EXPECT_EQ(h.script.buyNow.first(),
+              (QStringList{s_stock, name, u"10.00"_s, u"900"_s, QString::number(h.accountId()),
+                           h.client.operatorInfo.loginName, u"0"_s, u"实时买入"_s, u"0"_s, u"0"_s}));
+    // Inputs emptied, the cash fetched afresh: 10000 - 9000 x 1.003.
+    EXPECT_EQ(h.text("textBox_label"), QString());
+    EXPECT_EQ(h.text("textBox_num1"), QString());
+    EXPECT_EQ(h.text("textBox_num0"), QString());
+    EXPECT_FALSE(h.okButton()->isEnabled());
+    EXPECT_EQ(h.shown(), CashDone);
+    EXPECT_EQ(h.widget<QLabel>("Label_ye")->text(), u"973.00"_s);
+}
+
+TEST_F(BuyPaneTest, QuantityRulesRefuseBeforeAnythingIsSent)
+{
+    struct Case
+    {
+        qint64 cashFen; // 20000 gives a maximum of 1900 at 10.00, 10000 one of 900
+        QString quantity;
+        qint32 dasai;
+        QString status;
+        bool prompt;
+    };
+    const QList<Case> cases{
+        {2'000'000, u"950"_s, 0, u"买入数量必须是100的整数倍"_s, false},
+        {1'000'000, u"1000"_s, 0, u"买入数量不得大于可买数量"_s, true},
+        {1'000'000, u"1000"_s, 1, u"买入数量不得大于可买数量"_s, false}, // no recharge in a contest
+        {1'000'000, u"0"_s, 0, u"买入数量必须大于0"_s, false},
+        {1'000'000, u"abc"_s, 0, u"数量错误"_s, false},
+    };
+    Harness h(*s_server);
+    h.open<TFrameBuy>();
+    ASSERT_TRUE(pinAsk(s_stock, 1000));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.quantity.toStdString() + " dasai " + std::to_string(c.dasai));
+        h.setCash(c.cashFen);
+        h.typeAndEnter("textBox_label", s_stock);
+        ASSERT_EQ(h.text("textBox_num0"), c.cashFen == 1'000'000 ? u"900"_s : u"1900"_s);
+        h.client.operatorInfo.dasai = c.dasai;
+        MessageBox::clearShown();
+        h.type("textBox_num1", c.quantity);
+        h.confirm();
+        EXPECT_EQ(h.shown(), c.status);
+        EXPECT_EQ(shownTexts(MessageBox::Kind::Question).contains(RechargeQuestion), c.prompt);
+        EXPECT_TRUE(h.script.buyNow.isEmpty());
+    }
+
+    // Yes to the recharge prompt opens the payment page.
+    h.client.operatorInfo.dasai = 0;
+    MessageBox::setNextAnswer(true);
+    MessageBox::setNextAnswer(true);
+    h.type("textBox_num1", u"1000"_s);
+    h.confirm();
+    EXPECT_TRUE(UrlOpener::opened().contains(h.client.config.paymentPage));
+
+    // A quantity typed in full width counts.
+    h.type("textBox_num1", fullWidth(u"900"_s));
+    h.confirm();
+    EXPECT_EQ(h.script.buyNow.size(), 1);
+}
+
+TEST_F(BuyPaneTest, CodeEntryTakesTheTrimmedHalfWidthCodeAndRefusesOtherLengths)
+{
+    Harness h(*s_server);
+    h.open<TFrameBuy>();
+
+    h.typeAndEnter("textBox_label", fullWidth(s_stock));
+    EXPECT_EQ(h.text("textBox_label"), s_stock);
+    EXPECT_EQ(h.script.checkedCodes, QStringList{s_stock});
+    EXPECT_EQ(h.shown(), QuoteDone);
+
+    h.typeAndEnter("textBox_label", u" "_s + s_stock + u" "_s);
+    EXPECT_EQ(h.text("textBox_label"), s_stock);
+    EXPECT_EQ(h.script.checkedCodes.last(), s_stock);
+    EXPECT_EQ(h.shown(), QuoteDone);
+
+    const qsizetype checks = h.script.checkedCodes.size();
+    h.typeAndEnter("textBox_label", s_stock.left(5));
+    EXPECT_EQ(h.shown(), u"股票代码必须6位"_s);
+    EXPECT_EQ(h.script.checkedCodes.size(), checks) << "no check for a short code";
+    EXPECT_EQ(h.text("textBox_name"), QString());
+    EXPECT_EQ(h.text("textBox_price"), QString());
+    EXPECT_EQ(h.text("textBox_num0"), QString());
+    EXPECT_EQ(h.widget<QLabel>("label_sell1")->text(), u"-"_s);
+    EXPECT_FALSE(h.okButton()->isEnabled());
+
+    h.typeAndEnter("textBox_label", u"999999"_s);
+    EXPECT_EQ(h.shown(), u"该股票不可以交易。"_s);
+}
+
+TEST_F(BuyPaneTest, SuspendedAndLimitUpStocksCannotBeBought)
+{
+    struct Case
+    {
+        sim::Market::Override market;
+        QString status;
+    };
+    const QList<Case> cases{
+        {{std::nullopt, true, false, false}, u"停牌不可交易"_s},
+        {{std::nullopt, false, true, false}, u"涨停不可交易"_s},
+    };
+    Harness h(*s_server);
+    h.open<TFrameBuy>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        s_server->world().market.setOverride(s_stock, c.market);
+        h.typeAndEnter("textBox_label", s_stock);
+        EXPECT_EQ(h.shown(), c.status);
+        EXPECT_EQ(h.text("textBox_name"), QString());
+        EXPECT_EQ(h.text("textBox_num0"), QString());
+        EXPECT_FALSE(h.okButton()->isEnabled());
+        EXPECT_NE(h.widget<QLabel>("label_time")->text(), u"-"_s) << "the quote stays on the panel";
+    }
+}
+
+TEST_F(BuyPaneTest, PriceRisingBeforeTheConfirmationRefusesForLackOfCash)
+{
+    Harness h(*s_server);
+    h.setCash(910'000);
+    h.open<TFrameBuy>();
+    ASSERT_TRUE(pinAsk(s_stock, 1000));
+    h.typeAndEnter("textBox_label", s_stock);
+    ASSERT_EQ(h.text("textBox_num0"), u"900"_s);
+    h.type("textBox_num1", u"900"_s);
+
+    // 9100 / (1.003 x 10.30) = 880: the 900 shown no longer fit.
+    ASSERT_TRUE(pinAsk(s_stock, 1030));
+    h.confirm();
+    EXPECT_EQ(h.shown(), u"资金不足"_s);
+    EXPECT_TRUE(h.script.buyNow.isEmpty());
+    EXPECT_TRUE(shownTexts(MessageBox::Kind::Question).contains(RechargeQuestion));
+    EXPECT_FALSE(h.okButton()->isEnabled());
+}
+
+TEST_F(BuyPaneTest, RefusedOrderIsAFailureAndKeepsTheInputs)
+{
+    Harness h(*s_server);
+    h.open<TFrameBuy>();
+    h.typeAndEnter("textBox_label", s_stock);
+    h.type("textBox_num1", u"100"_s);
+    h.script.orderAnswer = false;
+    h.confirm();
+    EXPECT_EQ(h.script.buyNow.size(), 1);
+    EXPECT_EQ(h.shown(), u"操作失败"_s);
+    EXPECT_TRUE(shownTexts(MessageBox::Kind::Information).isEmpty());
+    EXPECT_EQ(h.text("textBox_label"), s_stock);
+    EXPECT_EQ(h.text("textBox_num1"), u"100"_s);
+    EXPECT_FALSE(h.okButton()->isEnabled());
+
+    // Entering the code again gives a new quote and a usable button.
+    h.script.orderAnswer.reset();
+    h.typeAndEnter("textBox_label", s_stock);
+    EXPECT_TRUE(h.okButton()->isEnabled());
+}
+
+TEST_F(BuyPaneTest, TransportFailureShowsTheNetworkTextAndLeavesThePaneUsable)
+{
+    const QString network = NS_service::networkFailureText();
+    Harness h(*s_server);
+    h.open<TFrameBuy>();
+
+    h.script.failures[u"Buy_Check"_s] = true;
+    h.typeAndEnter("textBox_label", s_stock);
+    EXPECT_EQ(h.shown(), network);
+    EXPECT_FALSE(h.okButton()->isEnabled());
+    h.script.failures.clear();
+
+    h.typeAndEnter("textBox_label", s_stock);
+    h.type("textBox_num1", u"100"_s);
+    h.script.failures[u"getHangQing_v3"_s] = true;
+    h.confirm();
+    EXPECT_EQ(h.shown(), network);
+    EXPECT_TRUE(h.script.buyNow.isEmpty());
+    EXPECT_EQ(h.text("textBox_num1"), u"100"_s);
+    h.script.failures.clear();
+
+    h.script.failures[u"getAccountValueByFieldName"_s] = false;
+    h.typeAndEnter("textBox_label", s_stock);
+    EXPECT_EQ(h.shown(), u"没有账户余额数据"_s);
+    h.script.failures.clear();
+
+    h.typeAndEnter("textBox_label", s_stock);
+    h.confirm();
+    EXPECT_EQ(h.script.buyNow.size(), 1);
+    EXPECT_TRUE(h.shown().contains(u"获取账户现金余额"_s));
+}
+
+TEST_F(BuyPaneTest, ZeroAskIsNoCrashAndNoMaximum)
+{
+    Harness h(*s_server);
+    h.open<TFrameBuy>();
+    // A damaged book: no best ask although deeper levels are offered.
+    h.script.editQuote = [](STRUCTExV3 &quote) { (*quote.m_fSellPrice)[0] = NS_service::TXSDecimal(u"0.00"_s); };
+    h.typeAndEnter("textBox_label", s_stock);
+    EXPECT_EQ(h.shown(), u"没有账户余额数据"_s);
+    EXPECT_EQ(h.text("textBox_num0"), QString());
+    EXPECT_FALSE(h.okButton()->isEnabled());
+}
+
+TEST_F(BuyPaneTest, OrderGoesOutOnlyForTheAccountThePaneShows)
+{
+    Harness h(*s_server, true);
+    h.open<TFrameBuy>();
+    Option::OperatorInfo &info = h.client.operatorInfo;
+    ASSERT_EQ(info.accounts.size(), 2);
+    auto *box = h.widget<QComboBox>("ComboBox_accountName");
+    const qint32 shownAccount = info.accounts.at(box->currentIndex()).accountID;
+
+    h.typeAndEnter("textBox_label", s_stock);
+    h.type("textBox_num1", u"100"_s);
+    // Another window makes the other account current.
+    info.setCurrentAccountIndex(1 - box->currentIndex());
+    h.confirm();
+    EXPECT_TRUE(h.script.buyNow.isEmpty());
+    EXPECT_EQ(info.currentAccount.accountID, shownAccount);
+    EXPECT_EQ(h.text("textBox_label"), QString());
+    EXPECT_EQ(h.shown(), CashDone);
+
+    h.typeAndEnter("textBox_label", s_stock);
+    h.type("textBox_num1", u"100"_s);
+    h.confirm();
+    ASSERT_EQ(h.script.buyNow.size(), 1);
+    EXPECT_EQ(h.script.buyNow.first().at(4), QString::number(shownAccount));
+    EXPECT_EQ(h.script.buyNow.first().at(8), u"1"_s) << "a VIP account";
+}
+
+TEST_F(BuyPaneTest, OutsideTheSessionsOnlyPreOrdersOpen)
+{
+    SimServerFixture lunch(u"fixed:2026-12-09T12:00:00+08:00"_s);
+    {
+        Harness h(lunch);
+        h.open<TFrameBuy>();
+        EXPECT_EQ(h.observer.closes, 1);
+        EXPECT_EQ(
+            shownTexts(MessageBox::Kind::Information),
+            QStringList{
+                u"非交易时间，不能实时买入（卖出），请使用埋单买入（卖出）\n交易时间：9:30-11:30  13:00-15:00"_s});
+    }
+    MessageBox::clearShown();
+    {
+        Harness h(lunch);
+        h.open<TFrameBuypre>();
+        EXPECT_EQ(h.observer.closes, 0);
+        EXPECT_EQ(h.shown(), CashDone);
+    }
+    SimServerFixture evening(u"fixed:2026-12-09T16:00:00+08:00"_s);
+    {
+        Harness h(evening);
+        h.open<TFrameBuypre>();
+        EXPECT_EQ(h.observer.closes, 1);
+        EXPECT_EQ(shownTexts(MessageBox::Kind::Information),
+                  QStringList{u"服务器正在进行数据处理，不能进行埋单买卖！\n数据处理时间：15:00 - 17:00"_s});
+    }
+}
+
+TEST_F(BuyPaneTest, PreOrderAtItsOwnPriceIsPlacedWithTheMaximumAtThatPrice)
+{
+    // Numbers on the wire do not follow the user's locale.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Harness h(*s_server);
+    h.setCash(1'000'000);
+    TFrameBuypre &pane = h.open<TFrameBuypre>();
+    EXPECT_EQ(pane.objectName(), u"FrameBuypre"_s);
+    EXPECT_FALSE(h.okButton()->isEnabled());
+
+    ASSERT_TRUE(pinAsk(s_stock, 1000));
+    h.typeAndEnter("textBox_label", s_stock);
+    EXPECT_EQ(h.shown(), QuoteDone);
+    EXPECT_EQ(h.text("textBox_price"), u"10.00"_s);
+    EXPECT_EQ(h.text("textBox_price1"), u"10.00"_s) << "the current price is proposed";
+    EXPECT_EQ(h.text("textBox_num0"), u"900"_s);
+
+    // 10000 / (1.003 x 9.5) = 1049.5.
+    h.typeAndEnter("textBox_price1", fullWidth(u"9.50"_s));
+    EXPECT_EQ(h.text("textBox_price1"), u"9.50"_s);
+    EXPECT_EQ(h.text("textBox_num0"), u"1000"_s);
+    h.type("textBox_num1", u"1000"_s);
+    h.confirm();
+
+    const QString name = marketQuote(s_stock)->name;
+    EXPECT_EQ(shownTexts(MessageBox::Kind::Information),
+              QStringList{name + u" "_s + s_stock + u": 以9.5价格买入1000股，下单成功。"_s});
+    ASSERT_EQ(h.script.buyPre.size(), 1);
+    EXPECT_EQ(h.script.buyPre.first(), (QStringList{s_stock, name, u"9.5"_s, u"1000"_s, QString::number(h.accountId()),
+                                                    h.client.operatorInfo.loginName, u"0"_s}));
+    EXPECT_EQ(h.text("textBox_label"), QString());
+    EXPECT_EQ(h.text("textBox_price1"), QString());
+    EXPECT_EQ(h.shown(), CashDone);
+    QLocale::setDefault(saved);
+
+    const QList<NS_service::CheDanInfo> waiting = h.preOrders();
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_EQ(waiting.first().label, s_stock);
+    EXPECT_EQ(waiting.first().guPiaoCount, 1000);
+    EXPECT_EQ(waiting.first().preBuyPrice.toDouble(), 9.5);
+}
+
+TEST_F(BuyPaneTest, PreOrderPriceRulesOnLeavingAndAtConfirmation)
+{
+    Harness h(*s_server);
+    h.open<TFrameBuypre>();
+    h.typeAndEnter("textBox_label", s_stock);
+    ASSERT_EQ(h.shown(), QuoteDone);
+    const double previousClose = double(marketQuote(s_stock)->prevCloseFen) / 100;
+    const QString above = QString::number(std::round(previousClose * 110 + 1) / 100, 'f', 2);
+    const QString below = QString::number(std::round(previousClose * 90 - 1) / 100, 'f', 2);
+    struct Case
+    {
+        QString price;
+        QString status;
+    };
+    const QList<Case> cases{
+        {above, u"价格不能超出涨跌幅度"_s},
+        {below, u"价格不能超出涨跌幅度"_s},
+        {u"abc"_s, u"价格错误"_s},
+        {u"0"_s, u"价格不能为0"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.price.toStdString());
+        h.typeAndEnter("textBox_price1", c.price);
+        EXPECT_EQ(h.shown(), c.status) << "on leaving the box";
+        h.edit("textBox_num1")->setText(u"100"_s);
+        h.confirm();
+        EXPECT_EQ(h.shown(), c.status) << "at the confirmation";
+        EXPECT_TRUE(h.script.buyPre.isEmpty());
+    }
+}
+
+TEST_F(BuyPaneTest, PreOrderWithoutAsksProposesTheLastPriceAndTreatsARefusalAsFailure)
+{
+    Harness h(*s_server);
+    h.setCash(1'000'000);
+    h.open<TFrameBuypre>();
+    // Limit-up: nobody offers, the last price is the upper limit; pre-orders remain possible.
+    s_server->world().market.setOverride(s_stock, {std::nullopt, false, true, false});
+    const sim::Quote market = *marketQuote(s_stock);
+    ASSERT_EQ(market.askPriceFen[0], 0);
+    h.typeAndEnter("textBox_label", s_stock);
+    EXPECT_EQ(h.shown(), QuoteDone);
+    const QString last = QString::number(double(market.lastFen) / 100, 'f', 2);
+    EXPECT_EQ(h.text("textBox_price"), last);
+    EXPECT_EQ(h.text("textBox_price1"), last);
+    const auto maximum = TFrameOrderBase::maxBuyable(10000, double(market.lastFen) / 100, 0.003, 0);
+    EXPECT_EQ(h.text("textBox_num0"), QString::number(*maximum));
+
+    h.script.orderAnswer = false;
+    h.typeAndEnter("textBox_price1", QString::number(double(market.prevCloseFen) / 100, 'f', 2));
+    h.type("textBox_num1", u"100"_s);
+    h.confirm();
+    EXPECT_EQ(h.script.buyPre.size(), 1);
+    EXPECT_EQ(h.shown(), u"操作失败"_s);
+    EXPECT_TRUE(shownTexts(MessageBox::Kind::Information).isEmpty());
+    EXPECT_EQ(h.text("textBox_num1"), u"100"_s);
+    EXPECT_FALSE(h.okButton()->isEnabled());
+}
+
+TEST_F(BuyPaneTest, ChoosingAnotherAccountFetchesItsCashAndNoCashAsksForARecharge)
+{
+    Harness h(*s_server, true);
+    h.open<TFrameBuy>();
+    Option::OperatorInfo &info = h.client.operatorInfo;
+    auto *box = h.widget<QComboBox>("ComboBox_accountName");
+    ASSERT_EQ(box->currentIndex(), 1) << "a member starts on the VIP account";
+    EXPECT_EQ(h.widget<QLabel>("Label_ye")->text(), u"1000000.00"_s);
+
+    h.typeAndEnter("textBox_label", s_stock);
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(info.currentAccount.accountID, info.accounts.at(0).accountID);
+    EXPECT_EQ(h.widget<QLabel>("Label_ye")->text(), u"100000.00"_s);
+    EXPECT_EQ(h.text("textBox_label"), QString());
+    EXPECT_EQ(h.text("textBox_name"), QString());
+    EXPECT_FALSE(h.okButton()->isEnabled());
+    EXPECT_EQ(h.shown(), CashDone);
+
+    h.setCash(0);
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(h.shown(), u"资金不足"_s);
+    EXPECT_EQ(shownTexts(MessageBox::Kind::Question), QStringList{RechargeQuestion});
+}
+
+TEST_F(BuyPaneTest, ClosingThePaneDoesNotCountAsLeavingTheCodeBox)
+{
+    Harness h(*s_server);
+    TFrameBuy &pane = h.open<TFrameBuy>();
+    h.type("textBox_label", s_stock);
+    ASSERT_TRUE(h.edit("textBox_label")->hasFocus());
+    pane.hide();
+    EXPECT_TRUE(h.script.checkedCodes.isEmpty());
+}
