@@ -1,0 +1,368 @@
+#include "TFrameSellBase.h"
+
+#include "HalfWidth.h"
+#include "MessageBox.h"
+#include "ReportList.h"
+#include "ServiceSettings.h"
+#include "TFrameHangQingBase.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using NS_service::ServiceSoap;
+
+namespace {
+
+QString holdingsQueryText()
+{
+    return u"获取账户持股数据..."_s;
+}
+
+} // namespace
+
+TFrameSellBase::TFrameSellBase(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context)
+    : TFrameBase(panel, host, statusControl, context)
+{
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(u"Timer1"_s);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TFrameSellBase::Timer1Timer);
+}
+
+TFrameSellBase::~TFrameSellBase() = default;
+
+void TFrameSellBase::setServiceFactory(ServiceFactory factory)
+{
+    m_factory = std::move(factory);
+}
+
+std::unique_ptr<ServiceSoap> TFrameSellBase::sellService() const
+{
+    if (m_factory) {
+        return m_factory(context().operatorInfo.loginName);
+    }
+    return service();
+}
+
+void TFrameSellBase::setUpSellPane(const SellWidgets &widgets)
+{
+    m_widgets = widgets;
+    move(0, y());
+    fillAccountBox(m_widgets.accountBox);
+    m_widgets.okButton->setEnabled(false);
+
+    connect(m_widgets.accountBox, &QComboBox::activated, this, &TFrameSellBase::ComboBox_accountNameCloseUp);
+    m_widgets.list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_widgets.list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_widgets.list, &QTreeWidget::itemSelectionChanged, this, &TFrameSellBase::listView1SelectItem);
+
+    Timer1->start();
+}
+
+void TFrameSellBase::Timer1Timer()
+{
+    Timer1->stop();
+    if (!CheckTradingTime()) {
+        if (host) {
+            host->CloseFrame();
+        }
+        return;
+    }
+    m_widgets.okButton->setEnabled(false);
+    if (!m_report) {
+        m_report = new ReportList(m_widgets.list, {
+                                                      {u"股票代码"_s, 70, ReportList::Text},
+                                                      {u"股票名称"_s, 70, ReportList::Text},
+                                                      {u"可卖数量"_s, 70, ReportList::Number},
+                                                      {u"成本价"_s, 70, ReportList::Number},
+                                                      {u"保本价"_s, 70, ReportList::Number},
+                                                  });
+        m_report->setSortable(true);
+        // Re-sorting takes the rows out and puts them back; the pane must not take that for the user
+        // choosing another holding, so the header click goes through listView1ColumnClick.
+        QHeaderView *header = m_widgets.list->header();
+        disconnect(header, &QHeaderView::sectionClicked, m_report, &ReportList::clickColumn);
+        connect(header, &QHeaderView::sectionClicked, this, &TFrameSellBase::listView1ColumnClick);
+    }
+    ShowReady();
+    emptyFields(true);
+    startHoldingsQuery();
+}
+
+void TFrameSellBase::ComboBox_accountNameCloseUp(int index)
+{
+    selectAccount(index);
+    m_widgets.okButton->setEnabled(false);
+    ShowReady();
+    emptyFields(true);
+    startHoldingsQuery();
+}
+
+void TFrameSellBase::startHoldingsQuery()
+{
+    ShowStatus(holdingsQueryText());
+    message.code = HoldingsQuery;
+    worker->DoBackWork();
+}
+
+void TFrameSellBase::listView1ColumnClick(int column)
+{
+    if (!m_report) {
+        return;
+    }
+    const QSignalBlocker blocker(m_widgets.list);
+    m_report->clickColumn(column);
+}
+
+void TFrameSellBase::listView1SelectItem()
+{
+    const QList<QTreeWidgetItem *> selected = m_widgets.list->selectedItems();
+    if (selected.isEmpty()) {
+        emptyFields(true);
+        m_widgets.okButton->setEnabled(false);
+        m_widgets.quotePanel->clear();
+        return;
+    }
+    const QTreeWidgetItem *row = selected.first();
+    m_widgets.codeBox->setText(row->text(0));
+    m_widgets.nameBox->setText(row->text(1));
+    m_widgets.maximumBox->setText(row->text(2));
+    m_widgets.quantityBox->setText(row->text(2)); // the proposal is to sell everything
+    m_widgets.quantityBox->setEnabled(false);
+    m_widgets.okButton->setEnabled(false);
+
+    message.code = QuoteStep;
+    m_sell.code = m_widgets.codeBox->text();
+    m_sell.maximum = leadingNumber(row->text(2));
+    ShowStatus(u"获取个股行情..."_s);
+    worker->DoBackWork();
+}
+
+void TFrameSellBase::DoBackWork()
+{
+    switch (message.code) {
+    case HoldingsQuery:
+        holdingsStep();
+        break;
+    case QuoteStep:
+        quoteStep(*sellService());
+        break;
+    case OrderStep:
+        orderStep();
+        break;
+    default:
+        message.ok = false;
+        message.text.clear();
+        break;
+    }
+    worker->OnBackWorkDone();
+}
+
+void TFrameSellBase::OnBackWorkDone()
+{
+    switch (message.code) {
+    case HoldingsQuery:
+        holdingsDone();
+        break;
+    case QuoteStep:
+        m_widgets.quotePanel->ShowQuote(m_sell.quote);
+        if (message.ok) {
+            quoteReady();
+        }
+        ShowStatus(message.text);
+        break;
+    case OrderStep:
+        orderDone();
+        break;
+    default:
+        ShowStatus(message.text);
+        break;
+    }
+}
+
+void TFrameSellBase::holdingsStep()
+{
+    m_holdings.clear();
+    try {
+        m_holdings = sellService()->ChiGu_getChiGuInfoLst_forSell(
+            QString::number(context().operatorInfo.currentAccount.accountID));
+        message.ok = true;
+        message.text = u"获取账户持股数据...完成。"_s;
+    } catch (const NS_service::TransportError &) {
+        message.ok = false;
+        message.text = NS_service::networkFailureText();
+    } catch (const NS_service::ServiceFault &) {
+        // A query that failed is no proof of an empty account: say so rather than show "no holdings".
+        message.ok = false;
+        message.text = u"获取账户持股数据...失败（或无数据）。"_s;
+    }
+}
+
+void TFrameSellBase::holdingsDone()
+{
+    m_widgets.list->clear();
+    QList<QTreeWidgetItem *> rows;
+    for (const NS_service::ChiGu_forSellInfo &holding : std::as_const(m_holdings)) {
+        rows.append(new QTreeWidgetItem(QStringList{
+            holding.label.value_or(QString()),
+            holding.name.value_or(QString()),
+            QString::number(holding.num_CanSell),
+            holding.chengbenJG.text(),
+            holding.baobenJG.text(),
+        }));
+    }
+    m_widgets.list->addTopLevelItems(rows);
+    ShowStatus(message.text);
+}
+
+void TFrameSellBase::quoteStep(ServiceSoap &service)
+{
+    const QuoteLookup::Outcome outcome =
+        QuoteLookup::lookUp(service, m_sell.code, m_sell.quote, QuoteLookup::MarketChecks::SuspendedOrLimitDown);
+    message.ok = outcome.ok;
+    message.text = outcome.text;
+}
+
+void TFrameSellBase::sendOrder(const std::function<bool(ServiceSoap &)> &call, const QString &successText)
+{
+    try {
+        // The service answers false when it did not take the order (not enough shares any more, a closed
+        // market): that is a failure, never the success text.
+        message.ok = call(*sellService());
+        message.text = message.ok ? successText : u"操作失败"_s;
+    } catch (const NS_service::TransportError &) {
+        message.ok = false;
+        message.text = NS_service::networkFailureText();
+    } catch (const NS_service::ServiceFault &) {
+        message.ok = false;
+        message.text = u"操作失败"_s;
+    }
+}
+
+void TFrameSellBase::orderDone()
+{
+    ShowStatus(message.text);
+    if (!message.ok) {
+        orderFailed();
+        return;
+    }
+    const QString done = message.text;
+    emptyFields(true);
+    m_widgets.quantityBox->setEnabled(false);
+    m_widgets.okButton->setEnabled(false);
+    MessageBox::information(this, done);
+    ShowStatus(u"交易完成，刷新持股列表"_s);
+    message.code = HoldingsQuery;
+    worker->DoBackWork();
+    m_widgets.quotePanel->clear();
+}
+
+bool TFrameSellBase::sellQuantityRules()
+{
+    QLineEdit *quantityBox = m_widgets.quantityBox;
+    if (quantityBox->text().trimmed().isEmpty()) {
+        ShowStatus(u"请输入交易数量"_s);
+        return false;
+    }
+    const QString halfWidth = Option::ToHalfWidth(quantityBox->text());
+    if (halfWidth != quantityBox->text()) {
+        quantityBox->setText(halfWidth);
+    }
+    const std::optional<qint32> quantity = parseInteger(quantityBox->text());
+    const std::optional<qint32> maximum = parseInteger(m_widgets.maximumBox->text());
+    if (!quantity || !maximum) {
+        ShowStatus(u"输入错误"_s);
+        return false;
+    }
+    if (*quantity <= 0) {
+        ShowStatus(u"数量必须大于0"_s);
+        return false;
+    }
+    if (*maximum < *quantity) {
+        ShowStatus(u"数量不能大于可卖数量"_s);
+        return false;
+    }
+    m_widgets.okButton->setEnabled(true);
+    m_sell.code = m_widgets.codeBox->text();
+    m_sell.quantity = *quantity;
+    m_sell.maximum = *maximum;
+    return true;
+}
+
+bool TFrameSellBase::ensureOwnAccount()
+{
+    if (accountMatches(m_widgets.accountBox)) {
+        return true;
+    }
+    ComboBox_accountNameCloseUp(m_widgets.accountBox->currentIndex());
+    return false;
+}
+
+QString TFrameSellBase::vipFlag() const
+{
+    return IsVipAccount(context().operatorInfo.currentAccount.accountType.value_or(QString())) ? u"1"_s : u"0"_s;
+}
+
+QString TFrameSellBase::bid1Text() const
+{
+    if (!m_sell.quote || !m_sell.quote->m_fBuyPrice || m_sell.quote->m_fBuyPrice->isEmpty()) {
+        return QString();
+    }
+    return m_sell.quote->m_fBuyPrice->first().text();
+}
+
+void TFrameSellBase::emptyFields(bool withOrderPrice)
+{
+    m_widgets.codeBox->clear();
+    m_widgets.nameBox->clear();
+    m_widgets.priceBox->clear();
+    m_widgets.maximumBox->clear();
+    m_widgets.quantityBox->clear();
+    if (withOrderPrice && m_widgets.orderPriceBox) {
+        m_widgets.orderPriceBox->clear();
+    }
+}
+
+std::optional<double> TFrameSellBase::parseNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<qint32> TFrameSellBase::parseInteger(const QString &text)
+{
+    bool ok = false;
+    const qint32 value = text.trimmed().toInt(&ok, 10);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+qint32 TFrameSellBase::leadingNumber(const QString &text)
+{
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            break;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max()) {
+            return std::numeric_limits<qint32>::max();
+        }
+    }
+    return qint32(value);
+}
