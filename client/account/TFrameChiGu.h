@@ -1,0 +1,73 @@
+#pragma once
+
+#include "TFrameBase.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class ReportList;
+
+namespace Ui {
+class TFrameChiGu;
+}
+
+/// The holdings pane: every position of one account with its current price, its profit or loss after the
+/// costs of closing it, and its take-profit and stop-loss prices. Read only. Work code 0: query.
+class TFrameChiGu : public TFrameBase
+{
+    Q_OBJECT
+
+public:
+    enum WorkCode : qint32
+    {
+        QueryWork = 0,
+    };
+
+    /// A fresh proxy for the current server (tests wrap the real one).
+    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>()>;
+
+    TFrameChiGu(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
+    ~TFrameChiGu() override;
+
+    void setServiceFactory(ServiceFactory factory);
+
+    const QList<NS_service::ChiGu_forAcoutInformationInfo4BCB> &holdings() const { return m_holdings; }
+    ReportList *reportList() const { return m_list; }
+
+    /// Sets the row's current price, profit and profit ratio. `priceAnswer` is the service's current price
+    /// (none when the request failed); a price that is missing or not above 0 falls back to the row's own
+    /// `xianjia`. A long position is valued at its sale (price less the selling fees), a short one at its
+    /// buy-back (price plus the buying fees); profit and ratio are "%7.3f", or "-- " when the cost is 0 or
+    /// there is no price.
+    static void valueHolding(NS_service::ChiGu_forAcoutInformationInfo4BCB &row,
+                             const std::optional<QString> &priceAnswer, const NS_service::JiaoYiShiJianInfo &fees);
+
+    void DoBackWork() override;
+    void OnBackWorkDone() override;
+
+    void Timer1Timer();
+    void ComboBox_accountNameCloseUp();
+    void Label50Click();
+    void Label2Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::unique_ptr<NS_service::ServiceSoap> proxy() const;
+    void refresh();
+    void queryHoldings();
+    void showHoldings();
+
+    std::unique_ptr<Ui::TFrameChiGu> m_ui;
+    ReportList *m_list = nullptr;
+    QTimer *m_timer1 = nullptr;
+    ServiceFactory m_serviceFactory;
+    QList<NS_service::ChiGu_forAcoutInformationInfo4BCB> m_holdings;
+};

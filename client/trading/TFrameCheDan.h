@@ -1,0 +1,78 @@
+#pragma once
+
+#include "TFrameBase.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace Ui {
+class TFrameCheDan;
+}
+
+/// The order-cancel pane: lists the account's waiting pre-orders, shows the chosen one with the live quote
+/// of its stock, and cancels it once the service confirms it is still waiting. It has no trading-time gate.
+/// Work codes: 0 list the pre-orders, 2 quote of the chosen one, 3 may it be cancelled, 4 cancel it.
+class TFrameCheDan : public TFrameBase
+{
+    Q_OBJECT
+
+public:
+    enum WorkCode : qint32
+    {
+        ListWork = 0,
+        QuoteWork = 2,
+        CheckWork = 3,
+        CancelWork = 4,
+    };
+
+    /// The pane's work record.
+    struct SELL
+    {
+        QString label;
+        std::optional<NS_service::STRUCTExV3> quote = NS_service::STRUCTExV3{};
+        /// Index of the chosen pre-order in the held list, -1 for none.
+        qsizetype chosen = -1;
+    };
+
+    /// A fresh proxy for the current server (tests wrap the real one).
+    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>()>;
+
+    TFrameCheDan(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
+    ~TFrameCheDan() override;
+
+    void setServiceFactory(ServiceFactory factory);
+
+    const QList<NS_service::CheDanInfo> &preOrders() const { return m_orders; }
+    const SELL &work() const { return m_work; }
+
+    void DoBackWork() override;
+    void OnBackWorkDone() override;
+
+    void Timer1Timer();
+    void ComboBox_accountNameCloseUp();
+    void listView1Click();
+    void button_okClick();
+
+private:
+    std::unique_ptr<NS_service::ServiceSoap> proxy() const;
+    const NS_service::CheDanInfo *chosen() const;
+    void refresh();
+    void showOrders();
+
+    void listOrders();
+    void lookUpQuote();
+    void checkWaiting();
+    void cancelOrder();
+
+    std::unique_ptr<Ui::TFrameCheDan> m_ui;
+    QTimer *m_timer1 = nullptr;
+    ServiceFactory m_serviceFactory;
+    QList<NS_service::CheDanInfo> m_orders;
+    SELL m_work;
+};

@@ -1,0 +1,360 @@
+// The order-cancel pane against a real simserver: listing, the price shown per category, cancelling with
+// the frozen cash and shares given back, a pre-order the market filled meanwhile, a refused cancel, failed
+// and empty lists, and the account check before cancelling.
+#include "MessageBox.h"
+#include "ServiceSettings.h"
+#include "SimServerFixture.h"
+#include "TFrameCheDan.h"
+
+#include "Database.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Prefix = u"→明沼模拟炒股操作提示:"_s;
+const QString Stock = u"600000"_s;
+
+/// What a test changes about the service, and what the pane called.
+struct Script
+{
+    QStringList calls;
+    std::map<QString, std::any> answers;
+    /// Operations that fail: true for a transport failure, false for a SOAP fault.
+    std::map<QString, bool> failures;
+};
+
+template <class T> T answerOf(const std::any &answer)
+{
+    if constexpr (!std::is_void_v<T>) {
+        return std::any_cast<T>(answer);
+    }
+}
+
+class ScriptedService : public NS_service::ServiceSoap
+{
+public:
+    ScriptedService(std::unique_ptr<NS_service::ServiceSoap> inner, Script &script)
+        : m_inner(std::move(inner)), m_script(script)
+    {}
+
+#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
+    NS_service::ResultType<NS_service::result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override          \
+    {                                                                                                                  \
+        const QString operation_ = QStringLiteral(#name_);                                                             \
+        m_script.calls << operation_;                                                                                  \
+        if (const auto failure_ = m_script.failures.find(operation_); failure_ != m_script.failures.end()) {           \
+            if (failure_->second) {                                                                                    \
+                throw NS_service::TransportError(u"scripted"_s);                                                       \
+            }                                                                                                          \
+            throw NS_service::ServiceFault(u"scripted"_s, u"soap:Receiver"_s);                                         \
+        }                                                                                                              \
+        if (const auto answer_ = m_script.answers.find(operation_); answer_ != m_script.answers.end()) {               \
+            return answerOf<NS_service::ResultType<NS_service::result_>>(answer_->second);                             \
+        }                                                                                                              \
+        return m_inner->name_(NS_FOR_EACH_COMMA(NS_PARAM_ARG, __VA_ARGS__));                                           \
+    }
+#include "ServiceOperations.def"
+#undef SERVICE_OPERATION
+
+private:
+    std::unique_ptr<NS_service::ServiceSoap> m_inner;
+    Script &m_script;
+};
+
+class CheDanTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_server = new SimServerFixture(); }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        MessageBox::setTestMode(true);
+        MessageBox::clearShown();
+        NS_service::ServiceSettings::setDefaultAddress(s_server->url());
+        m_user = u"chedan%1"_s.arg(++s_users);
+        s_server->addUser(m_user, u"secret1"_s, vip());
+        m_direct = NS_service::GetServiceSoap(m_user, s_server->url());
+        const auto login = m_direct->checkLoginNew201003(m_user, u"secret1"_s);
+        ASSERT_TRUE(login && login->acountList);
+        m_info = std::make_unique<Option::OperatorInfo>(s_server->url());
+        m_info->loginName = m_user;
+        m_info->accounts = *login->acountList;
+        m_info->huiyuanDengji = login->huiyuan_dengji;
+        m_context =
+            std::make_unique<Option::AppContext>(Option::AppContext{m_settings, *m_info, m_config, u"simtrader"_s});
+        // The account the pane will select: the last VIP account for members, else the first.
+        const NS_service::AccountInfo &shown = m_info->accounts.at(vip() ? m_info->accounts.size() - 1 : 0);
+        m_account = QString::number(shown.accountID);
+        pin(1.0);
+    }
+
+    void TearDown() override
+    {
+        m_pane.reset();
+        s_server->world().market.clearOverrides();
+    }
+
+    virtual bool vip() const { return false; }
+
+    /// Pins the stock's last price at a factor of its previous close, so the book is known.
+    void pin(double factor)
+    {
+        sim::Market &market = s_server->world().market;
+        const qint64 prevClose = market.quote(Stock, s_server->world().clock.now())->prevCloseFen;
+        market.setOverride(Stock, {qint64(double(prevClose) * factor), false, false, false});
+    }
+
+    QString account() const { return m_account; }
+    QString cash() { return m_direct->getAccountValueByFieldName(account(), u"现金余额"_s, u"decimal"_s); }
+    double ask1() { return m_direct->getHangQing_v3(Stock)->m_fSellPrice->at(0).toDouble(); }
+    double bid1() { return m_direct->getHangQing_v3(Stock)->m_fBuyPrice->at(0).toDouble(); }
+    static QString price(double value) { return QString::number(value, 'f', 2); }
+
+    bool buyPre(double at, int quantity)
+    {
+        return m_direct->DOBuyPre(Stock, u""_s, price(at), QString::number(quantity), account(), m_user, u"0"_s);
+    }
+    /// Buys shares now and makes them sellable (as after a settled day).
+    void ownShares(int quantity)
+    {
+        ASSERT_TRUE(m_direct->DOBuyNow_vip(Stock, u""_s, u"0"_s, QString::number(quantity), account(), m_user, u"0"_s,
+                                           u"实时买入"_s, u"0"_s, u"0"_s));
+        s_server->world().db.write([](sim::Transaction &tx) { tx.exec("UPDATE holdings SET bought_today = 0"); });
+    }
+    int sellable()
+    {
+        const auto holdings = m_direct->ChiGu_getChiGuInfoLst_forSell(account());
+        return holdings.isEmpty() ? 0 : holdings.at(0).num_CanSell;
+    }
+
+    /// Opens the pane (which selects the account by the membership rule) and waits for its first list.
+    TFrameCheDan &open()
+    {
+        m_pane = std::make_unique<TFrameCheDan>(&m_panel, nullptr, &m_status, *m_context);
+        m_pane->setServiceFactory([this] {
+            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(m_user, s_server->url()), m_script);
+        });
+        m_panel.show();
+        m_pane->show();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_script.calls.contains(u"MaiDan_getlist"_s); }, 5000));
+        return *m_pane;
+    }
+
+    template <class T> T *widget(const char *name)
+    {
+        T *found = m_pane->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString status() const { return m_status.text(); }
+    QString text(const char *box) { return widget<QLineEdit>(box)->text(); }
+    QTreeWidget *list() { return widget<QTreeWidget>("listView1"); }
+
+    void clickRow(int row)
+    {
+        QTreeWidget *view = list();
+        QTreeWidgetItem *item = view->topLevelItem(row);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
+    }
+    void clickCancel() { QTest::mouseClick(widget<QPushButton>("button_ok"), Qt::LeftButton); }
+    QStringList boxes() const
+    {
+        QStringList texts;
+        for (const MessageBox::Shown &shown : MessageBox::shown()) {
+            texts << shown.text;
+        }
+        return texts;
+    }
+
+    static SimServerFixture *s_server;
+    static int s_users;
+    QString m_user;
+    QString m_account;
+    std::unique_ptr<NS_service::ServiceSoap> m_direct;
+    QTemporaryDir m_dir;
+    Option::SettingInfo m_settings{m_dir.filePath(u"gp.ini"_s), m_dir.filePath(u"simtrader"_s)};
+    std::unique_ptr<Option::OperatorInfo> m_info;
+    Option::Config m_config;
+    std::unique_ptr<Option::AppContext> m_context;
+    Script m_script;
+    QWidget m_panel;
+    QLabel m_status;
+    std::unique_ptr<TFrameCheDan> m_pane;
+};
+
+SimServerFixture *CheDanTest::s_server = nullptr;
+int CheDanTest::s_users = 0;
+
+class CheDanVipTest : public CheDanTest
+{
+protected:
+    bool vip() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(CheDanTest, ShowsEachCategorysPriceAndCancellingGivesBackFrozenCashAndShares)
+{
+    ownShares(300);
+    const QString cashBefore = cash();
+    const double buyAt = ask1() - 0.20;
+    const double sellAt = bid1() + 0.30;
+    ASSERT_TRUE(buyPre(buyAt, 200));
+    ASSERT_TRUE(m_direct->DOSellPre(Stock, u""_s, price(sellAt), u"100"_s, account(), m_user, u"0"_s));
+    ASSERT_NE(cash(), cashBefore);
+    ASSERT_EQ(sellable(), 200);
+
+    open();
+    EXPECT_EQ(status(), Prefix + u"就绪"_s);
+    ASSERT_EQ(list()->topLevelItemCount(), 2);
+    EXPECT_FALSE(widget<QPushButton>("button_ok")->isEnabled());
+
+    struct Row
+    {
+        QString category;
+        QString price;
+        QString quantity;
+    };
+    const Row rows[] = {{u"埋买"_s, price(buyAt), u"200"_s}, {u"埋卖"_s, price(sellAt), u"100"_s}};
+    for (int i = 0; i < 2; ++i) {
+        clickRow(i);
+        EXPECT_EQ(list()->topLevelItem(i)->text(0), rows[i].category);
+        EXPECT_EQ(list()->topLevelItem(i)->text(1), Stock);
+        EXPECT_EQ(text("textBox1"), rows[i].category);
+        EXPECT_EQ(text("textBox2"), Stock);
+        EXPECT_EQ(text("textBox4").toDouble(), rows[i].price.toDouble()) << text("textBox4").toStdString();
+        EXPECT_EQ(text("textBox5"), rows[i].quantity);
+        EXPECT_EQ(status(), Prefix + u"获取个股实时行情完成。"_s);
+        EXPECT_NE(widget<QLabel>("label_sell1")->text(), u"-"_s);
+        EXPECT_TRUE(widget<QPushButton>("button_ok")->isEnabled());
+    }
+
+    // Cancel both, the sell first (it is the chosen one).
+    clickCancel();
+    EXPECT_EQ(boxes(), QStringList{u"撤单成功。"_s});
+    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_EQ(list()->topLevelItem(0)->text(0), u"埋买"_s);
+    EXPECT_EQ(text("textBox1"), QString());
+    EXPECT_FALSE(widget<QPushButton>("button_ok")->isEnabled());
+    EXPECT_EQ(sellable(), 300);
+
+    clickRow(0);
+    clickCancel();
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_EQ(status(), Prefix + u"就绪"_s);
+    EXPECT_EQ(cash(), cashBefore);
+    EXPECT_TRUE(m_direct->MaiDan_getlist(account()).isEmpty());
+}
+
+TEST_F(CheDanTest, APreOrderTheMarketFilledMeanwhileIsNotCancelled)
+{
+    const double buyAt = ask1() - 0.05;
+    ASSERT_TRUE(buyPre(buyAt, 100));
+    open();
+    clickRow(0);
+
+    // The price falls through the order's price; the server's market loop fills it.
+    pin(0.97);
+    const QString id = QString::number(m_direct->MaiDan_getlist(account()).value(0).SourceID);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_direct->MaiDan_IsWaitForDone(id); }, 5000));
+
+    m_script.calls.clear();
+    clickCancel();
+    EXPECT_EQ(status(), Prefix + u"埋单已经被处理，不能撤单..."_s);
+    EXPECT_EQ(boxes(), QStringList{u"埋单已经被处理，不能撤单..."_s});
+    EXPECT_EQ(m_script.calls, QStringList{u"MaiDan_IsWaitForDone"_s});
+    EXPECT_TRUE(widget<QPushButton>("button_ok")->isEnabled());
+}
+
+TEST_F(CheDanTest, ARefusedCancelIsAFailureAndKeepsThePreOrderChosen)
+{
+    ASSERT_TRUE(buyPre(ask1() - 0.20, 100));
+    open();
+    clickRow(0);
+    m_script.answers[u"DOCheDan"_s] = false;
+    m_script.calls.clear();
+    clickCancel();
+    EXPECT_EQ(status(), Prefix + u"操作失败"_s);
+    EXPECT_EQ(boxes(), QStringList{u"操作失败"_s});
+    EXPECT_EQ(m_script.calls, (QStringList{u"MaiDan_IsWaitForDone"_s, u"DOCheDan"_s})); // no reload
+    EXPECT_TRUE(widget<QPushButton>("button_ok")->isEnabled());
+    EXPECT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_EQ(text("textBox1"), u"埋买"_s);
+    EXPECT_EQ(m_pane->work().chosen, 0);
+
+    // The next try goes through.
+    m_script.answers.clear();
+    MessageBox::clearShown();
+    clickCancel();
+    EXPECT_EQ(boxes(), QStringList{u"撤单成功。"_s});
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+}
+
+TEST_F(CheDanTest, AFailedListIsAFailureAndAnEmptyOneASuccess)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<bool> failure; // transport, fault, or a real (empty) answer
+        QString status;
+    };
+    const Case cases[] = {
+        {"empty", std::nullopt, u"就绪"_s},
+        {"fault", false, u"获取账户埋单数据...失败。"_s},
+        {"transport", true, NS_service::networkFailureText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_script = Script{};
+        if (c.failure) {
+            m_script.failures[u"MaiDan_getlist"_s] = *c.failure;
+        }
+        open();
+        EXPECT_EQ(status(), Prefix + c.status);
+        EXPECT_EQ(list()->topLevelItemCount(), 0);
+        EXPECT_FALSE(widget<QPushButton>("button_ok")->isEnabled());
+        EXPECT_TRUE(MessageBox::shown().isEmpty());
+        m_pane.reset();
+    }
+}
+
+TEST_F(CheDanVipTest, CancellingReloadsInsteadWhenAnotherWindowChangedTheAccount)
+{
+    ASSERT_EQ(m_info->accounts.size(), 2);
+    open();
+    ASSERT_EQ(widget<QComboBox>("ComboBox_accountName")->currentIndex(), 1); // the VIP account
+    ASSERT_TRUE(buyPre(ask1() - 0.20, 100));
+    widget<QComboBox>("ComboBox_accountName")->activated(1); // reload the list
+    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    clickRow(0);
+
+    ASSERT_TRUE(m_info->setCurrentAccountIndex(0));
+    m_script.calls.clear();
+    clickCancel();
+    EXPECT_EQ(m_script.calls, QStringList{u"MaiDan_getlist"_s});
+    EXPECT_EQ(m_info->currentAccount.accountID, m_info->accounts.at(1).accountID);
+    EXPECT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_FALSE(widget<QPushButton>("button_ok")->isEnabled());
+    EXPECT_EQ(m_direct->MaiDan_getlist(account()).size(), 1);
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
