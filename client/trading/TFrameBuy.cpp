@@ -71,7 +71,7 @@ void TFrameBuy::textBox_labelExit(QLineEdit *sender)
     if (sender == m_ui->textBox_label) {
         acceptCode(CheckStep);
     } else if (sender == m_ui->textBox_num1) {
-        quantityRulesPass(buyQuantityTexts());
+        quantityRulesPass(buyQuantityTexts(), false);
     }
 }
 

@@ -77,7 +77,7 @@ void TFrameBuypre::textBox_labelExit(QLineEdit *sender)
     } else if (sender == m_ui->textBox_price1) {
         priceRulesPass();
     } else if (sender == m_ui->textBox_num1) {
-        quantityRulesPass(buyQuantityTexts());
+        quantityRulesPass(buyQuantityTexts(), false);
     }
 }
 

@@ -390,7 +390,7 @@ void TFrameOrderBase::completeOrderSent(qint32 cashCode)
     startWork(cashCode, u"获取账户现金余额..."_s);
 }
 
-bool TFrameOrderBase::quantityRulesPass(const QuantityTexts &texts)
+bool TFrameOrderBase::quantityRulesPass(const QuantityTexts &texts, bool offerRecharge)
 {
     const QString half = Option::ToHalfWidth(m_widgets.quantityBox->text());
     if (half != m_widgets.quantityBox->text()) {
@@ -410,7 +410,9 @@ bool TFrameOrderBase::quantityRulesPass(const QuantityTexts &texts)
     }
     if (maximum < quantity) {
         ShowStatus(texts.overMaximum);
-        rechargePrompt();
+        if (offerRecharge) {
+            rechargePrompt();
+        }
         return false;
     }
     if (quantity % 100 != 0) {

@@ -151,7 +151,9 @@ protected:
     // Rules.
     /// Half-width quantity, both numbers readable, above 0, not above the maximum (with the recharge
     /// prompt), whole lots. Shows the rule's text and answers false when one fails.
-    bool quantityRulesPass(const QuantityTexts &texts);
+    /// Leaving the quantity box runs the rules for their status texts only; the recharge question belongs to
+    /// the confirmation, so one click never asks twice.
+    bool quantityRulesPass(const QuantityTexts &texts, bool offerRecharge = true);
     /// "资金不足，你需要马上进行充值？" unless in contest mode; Yes opens the payment page.
     void rechargePrompt();
     void promptWhenShortOfCash();

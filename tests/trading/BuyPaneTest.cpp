@@ -451,13 +451,13 @@ TEST_F(BuyPaneTest, QuantityRulesRefuseBeforeAnythingIsSent)
         h.type("textBox_num1", c.quantity);
         h.confirm();
         EXPECT_EQ(h.shown(), c.status);
-        EXPECT_EQ(shownTexts(MessageBox::Kind::Question).contains(RechargeQuestion), c.prompt);
+        // Asked once per confirmation: leaving the quantity box only shows the rule's text.
+        EXPECT_EQ(shownTexts(MessageBox::Kind::Question).count(RechargeQuestion), c.prompt ? 1 : 0);
         EXPECT_TRUE(h.script.buyNow.isEmpty());
     }
 
     // Yes to the recharge prompt opens the payment page.
     h.client.operatorInfo.dasai = 0;
-    MessageBox::setNextAnswer(true);
     MessageBox::setNextAnswer(true);
     h.type("textBox_num1", u"1000"_s);
     h.confirm();
