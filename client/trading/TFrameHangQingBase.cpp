@@ -123,6 +123,11 @@ TFrameHangQingBase::TFrameHangQingBase(QWidget *parent)
     }
     labelFont.setPointSize(8);
     setFont(labelFont);
+    // A full date and time is wider than its column in most fonts other than the narrow one it was laid out
+    // for; one point less keeps the seconds visible without moving the book.
+    QFont timeFont = labelFont;
+    timeFont.setPointSize(7);
+    m_ui->label_time->setFont(timeFont);
 
     for (const char *name : TitleNames) {
         setTextColour(label(QString::fromLatin1(name)), TitleBlue);
