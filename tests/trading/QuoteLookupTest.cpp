@@ -1,14 +1,10 @@
 // The quote step of the order panes against a real service, and the market-state checks per pane.
 #include "QuoteLookup.h"
+#include "ClientContext.h"
 #include "ServiceSettings.h"
 #include "SimServerFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using NS_service::STRUCTExV3;
@@ -22,19 +18,6 @@ const QString NoQuote = u"个股没有实时数据或代码错误"_s;
 const QString Suspended = u"停牌不可交易"_s;
 const QString LimitUp = u"涨停不可交易"_s;
 const QString LimitDown = u"跌停不可交易"_s;
-
-QString closedAddress()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(probe);
-    return u"http://127.0.0.1:%1/webservice/service.asmx"_s.arg(ntohs(address.sin_port));
-}
 
 STRUCTExV3 quoteWith(const QString &ask1, const QString &bid1)
 {
@@ -61,7 +44,7 @@ TEST(QuoteLookupTest, FetchesReplacesAndKeepsTheHeldQuoteOnTransportFailure)
     ASSERT_TRUE(held);
     EXPECT_EQ(held->m_szLabel.value_or(QString()), u"600000"_s);
 
-    auto offline = NS_service::GetServiceSoap(QString(), closedAddress());
+    auto offline = NS_service::GetServiceSoap(QString(), ClientContext::closedAddress());
     outcome = QuoteLookup::lookUp(*offline, u"000001"_s, held, MarketChecks::SuspendedOrLimitUp);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.text, NS_service::networkFailureText());
