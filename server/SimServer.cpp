@@ -2,6 +2,7 @@
 
 #include "Caller.h"
 #include "Database.h"
+#include "ExpertPages.h"
 #include "HttpFront.h"
 #include "Market.h"
 #include "MarketClock.h"
@@ -115,6 +116,7 @@ int SimServer::start()
     m_front->addHandler(std::make_unique<WebPages>(world));
     m_front->addHandler(std::make_unique<MarketPages>(world));
     m_front->addHandler(std::make_unique<QuotePages>(world, m_options.webDir));
+    m_front->addHandler(std::make_unique<ExpertPages>(world));
     m_front->start();
 
     m_loop = std::make_unique<MarketLoop>(world);

@@ -49,8 +49,15 @@ h2 { font-size: 12px; margin: 0; color: #fac83c; }
 .indices { display: flex; flex-wrap: wrap; gap: 6px; padding: 4px 8px 0; }
 .index { flex: 1; min-width: 150px; background: #131a26; padding: 1px 8px; border-radius: 3px; }
 .index b { font-size: 14px; margin: 0 6px; }
-.lists { display: flex; flex-wrap: wrap; gap: 4px 12px; padding: 2px 8px; }
-.lists section { flex: 1; min-width: 250px; }
+.overview { display: flex; gap: 10px; padding: 2px 8px; }
+.trendbox { flex: 0 0 22%; min-width: 170px; max-width: 520px; display: flex; flex-direction: column; }
+.trendwrap { position: relative; }
+#trend { height: calc(100vh - 78px); min-height: 150px; max-height: 440px; }
+#trendEmpty { position: absolute; inset: 0; margin: 0; display: flex; align-items: center; justify-content: center; }
+#trendEmpty[hidden] { display: none; }
+.lists { flex: 1; min-width: 0; display: flex; flex-wrap: wrap; gap: 4px 12px; }
+.lists section { flex: 1 1 auto; min-width: 180px; }
+@media (max-width: 1100px) { .lists .code { display: none; } .lists td, .lists th { padding: 0 3px; } }
 .stock { display: flex; gap: 8px; padding: 2px 8px; }
 .book { width: 210px; flex: none; }
 .book tr.bid td { border-top: 1px solid #253045; }
@@ -60,7 +67,7 @@ h2 { font-size: 12px; margin: 0; color: #fac83c; }
                cursor: pointer; }
 .tabs button.on { background: #c8282d; border-color: #c8282d; color: #fff; }
 #chart { flex: 1; min-height: 190px; height: calc(100vh - 64px); }
-#chart.missing { display: flex; align-items: center; justify-content: center; color: #7d8799;
+.missing { display: flex; align-items: center; justify-content: center; color: #7d8799;
                  border: 1px dashed #253045; }
 .notice { padding: 16px 20px; font-size: 14px; }
 )"_s;
@@ -184,9 +191,9 @@ QString rankingRow(const QJsonObject &quote, bool amountColumn)
     const QString cls = direction(last - previous);
     const QString code = quote.value(u"code"_s).toString();
     QString html = u"<tr><td class=\"name\">"_s + H::link(base + code, quote.value(u"name"_s).toString()) +
-                   u" <span class=\"muted\">"_s + H::escape(code) + u"</span></td><td class=\""_s + cls + u"\">"_s +
-                   yuan(last) + u"</td><td class=\""_s + cls + u"\">"_s + signedPercent(last - previous, previous) +
-                   u"</td>"_s;
+                   u" <span class=\"muted code\">"_s + H::escape(code) + u"</span></td><td class=\""_s + cls +
+                   u"\">"_s + yuan(last) + u"</td><td class=\""_s + cls + u"\">"_s +
+                   signedPercent(last - previous, previous) + u"</td>"_s;
     if (amountColumn) {
         html += u"<td>"_s + Formatting::fenText((fen(quote, u"amountFen"_s) + 5'000) / 10'000) + u"</td>"_s;
     }
@@ -221,6 +228,45 @@ QString indexBox(const QJsonObject &index, int position)
            span(id + u"p"_s, cls, signedPercent(value - previous, previous)) + u"</div>"_s;
 }
 
+/// The composite index's intraday chart; the script draws into #trend. Without points it says so.
+QString trendBox(const QJsonObject &trend)
+{
+    const bool empty = trend.value(u"points"_s).toArray().isEmpty();
+    return u"<section class=\"trendbox\"><h2>明沼综指 分时 <span id=\"trendDay\" class=\"muted\">"_s +
+           H::escape(trend.value(u"day"_s).toString()) +
+           u"</span></h2><div class=\"trendwrap\"><div id=\"trend\"><noscript>图表需要浏览器脚本。</noscript></div>"_s
+           u"<p id=\"trendEmpty\" class=\"muted\""_s +
+           (empty ? QString() : u" hidden"_s) + u">暂无分时数据</p></div></section>"_s;
+}
+
+/// The close on the market's anchor day of an index member; 0 for a quote that is no member (unknown,
+/// unpriced or without a previous close).
+qint64 anchorClose(const Quote &quote, const Universe &universe)
+{
+    const Stock *stock = universe.find(quote.code);
+    if (!stock || stock->lastCloseFen <= 0 || quote.lastFen <= 0 || quote.prevCloseFen <= 0) {
+        return 0;
+    }
+    return stock->lastCloseFen;
+}
+
+/// A price relative to the anchor close, in millionths of a point: 1000 points × price / anchor close.
+__int128 relative(qint64 priceFen, qint64 anchorFen)
+{
+    constexpr qint64 scale = 1'000'000'000;
+    return __int128(priceFen) * scale / anchorFen;
+}
+
+/// The mean of `members` relatives, from millionths of a point to hundredths, rounded half up.
+qint64 hundredths(__int128 sum, qsizetype members)
+{
+    if (members <= 0) {
+        return 0;
+    }
+    const __int128 divisor = __int128(members) * 10'000;
+    return qint64((sum + divisor / 2) / divisor);
+}
+
 // The scripts keep a page current by polling its JSON; they draw the same markup the server wrote.
 const QString commonScript = uR"JS(
 const yuan = f => f > 0 ? (f / 100).toFixed(2) : '—';
@@ -237,13 +283,30 @@ const setText = (id, text, cls) => {
   e.textContent = text;
   if (cls !== undefined) e.className = cls;
 };
+// The session's minutes as a chart axis: 09:30-11:29 and 13:00-14:59.
+function minuteAxis() {
+  const labels = [];
+  const add = (h, m, count) => {
+    for (let i = 0; i < count; ++i) {
+      const t = h * 60 + m + i;
+      labels.push(String(Math.floor(t / 60)).padStart(2, '0') + ':' + String(t % 60).padStart(2, '0'));
+    }
+  };
+  add(9, 30, 120);
+  add(13, 0, 120);
+  return labels;
+}
+const minutes = minuteAxis();
+const red = '#ff4d4f', green = '#2fbf5b', grid = '#253045', label = '#7d8799';
+const axisStyle = {axisLine: {lineStyle: {color: grid}}, axisLabel: {color: label, fontSize: 10}, splitLine: {lineStyle: {color: grid}}};
+const chartMissing = '图表不可用：服务器上没有图表库（请运行 scripts/install-deps）';
 )JS"_s;
 
 const QString overviewScript = uR"JS(
 function rankingRow(q, amount) {
   const c = dir(q.lastFen - q.prevCloseFen);
   let html = '<tr><td class="name"><a href="/quote/' + escapeHtml(q.code) + '">' + escapeHtml(q.name) +
-    '</a> <span class="muted">' + escapeHtml(q.code) + '</span></td><td class="' + c + '">' + yuan(q.lastFen) +
+    '</a> <span class="muted code">' + escapeHtml(q.code) + '</span></td><td class="' + c + '">' + yuan(q.lastFen) +
     '</td><td class="' + c + '">' + signedPercent(q.lastFen - q.prevCloseFen, q.prevCloseFen) + '</td>';
   if (amount) html += '<td>' + (Math.round(q.amountFen / 10000) / 100).toFixed(2) + '</td>';
   return html + '</tr>';
@@ -269,10 +332,62 @@ async function refresh() {
     fill('gainers', o.gainers, false);
     fill('losers', o.losers, false);
     fill('active', o.active, true);
+    drawTrend(o.intraday);
     setText('status', '');
   } catch (e) {
     setText('status', '行情更新失败，稍后重试', 'muted');
   }
+}
+
+// The composite index's intraday line: red above the previous close, green below, the close dashed.
+const trendBox = document.getElementById('trend');
+let trend = null;
+function trendOption(s) {
+  const base = s.previous / 100;
+  let spread = Math.max(1, s.previous / 10000);
+  const values = [];
+  for (const p of s.points) {
+    values.push([p.time, p.value / 100]);
+    spread = Math.max(spread, Math.abs(p.value - s.previous) / 100);
+  }
+  spread *= 1.1;
+  return {
+    animation: false,
+    grid: {left: 46, right: 6, top: 6, bottom: 18},
+    tooltip: {trigger: 'axis', confine: true, textStyle: {fontSize: 11}},
+    xAxis: {type: 'category', data: minutes, boundaryGap: false, axisLine: axisStyle.axisLine,
+            axisLabel: {color: label, fontSize: 10, interval: i => i === 0 || i === 120 || i === 239, showMaxLabel: true}},
+    yAxis: {type: 'value', min: +(base - spread).toFixed(2), max: +(base + spread).toFixed(2), splitNumber: 2,
+            axisLine: axisStyle.axisLine, splitLine: axisStyle.splitLine,
+            axisLabel: {color: label, fontSize: 10, formatter: v => v.toFixed(spread < 10 ? 1 : 0)}},
+    // Both pieces need finite bounds: open-ended ones break the line's gradient.
+    visualMap: {type: 'piecewise', show: false, seriesIndex: 0, dimension: 1,
+                pieces: [{gt: base, lte: base * 10, color: red}, {gt: 0, lte: base, color: green}]},
+    series: [{name: '明沼综指', type: 'line', data: values, showSymbol: false, lineStyle: {width: 1.2},
+              markLine: {silent: true, symbol: 'none', label: {show: false},
+                         lineStyle: {color: label, type: 'dashed', width: 1}, data: [{yAxis: base}]}}]
+  };
+}
+function drawTrend(s) {
+  if (!trendBox || !trend) return;
+  const empty = !s || !s.points.length;
+  setText('trendDay', s && s.day ? s.day : '');
+  document.getElementById('trendEmpty').hidden = !empty;
+  if (empty) {
+    trend.clear();
+    document.body.dataset.trend = 'empty';
+    return;
+  }
+  trend.setOption(trendOption(s), true);
+  document.body.dataset.trend = 'drawn';
+}
+if (trendBox && window.echarts) {
+  trend = echarts.init(trendBox, null, {renderer: 'canvas'});
+  window.addEventListener('resize', () => trend.resize());
+  drawTrend(INITIAL_TREND);
+} else if (trendBox) {
+  trendBox.className = 'missing';
+  trendBox.textContent = chartMissing;
 }
 setInterval(refresh, POLL_MS);
 )JS"_s;
@@ -285,19 +400,6 @@ let view = 'intraday';
 let latest = null;
 const daily = new Map();
 
-function minuteAxis() {
-  const labels = [];
-  const add = (h, m, count) => {
-    for (let i = 0; i < count; ++i) {
-      const t = h * 60 + m + i;
-      labels.push(String(Math.floor(t / 60)).padStart(2, '0') + ':' + String(t % 60).padStart(2, '0'));
-    }
-  };
-  add(9, 30, 120);
-  add(13, 0, 120);
-  return labels;
-}
-const minutes = minuteAxis();
 
 function showQuote(q) {
   const d = q.lastFen - q.prevCloseFen;
@@ -318,9 +420,6 @@ function showQuote(q) {
     setText(side + i + 'v', level.volume > 0 ? String(Math.floor(level.volume / 100)) : '—');
   }));
 }
-
-const red = '#ff4d4f', green = '#2fbf5b', grid = '#253045', label = '#7d8799';
-const axisStyle = {axisLine: {lineStyle: {color: grid}}, axisLabel: {color: label, fontSize: 10}, splitLine: {lineStyle: {color: grid}}};
 
 function intradayOption(q) {
   const price = new Array(minutes.length).fill(null);
@@ -412,7 +511,7 @@ if (window.echarts) {
   window.addEventListener('resize', () => chart.resize());
 } else {
   chartBox.className = 'missing';
-  chartBox.textContent = '图表不可用：服务器上没有图表库（请运行 scripts/install-deps）';
+  chartBox.textContent = chartMissing;
 }
 refresh(DAYS);
 setInterval(() => refresh(5), POLL_MS);
@@ -433,31 +532,23 @@ std::vector<QuotePages::Index> QuotePages::indices(const std::vector<Quote> &quo
         int members = 0;
     };
     std::vector<Sum> sums = {{u"明沼综指"_s, QString()}, {u"沪市指数"_s, u"SH"_s}, {u"深市指数"_s, u"SZ"_s}};
-    // Relatives in millionths of a point: 1000 points × last / anchor close.
-    constexpr qint64 scale = 1'000'000'000;
     for (const Quote &quote : quotes) {
-        const Stock *stock = universe.find(quote.code);
-        if (!stock || stock->lastCloseFen <= 0 || quote.lastFen <= 0 || quote.prevCloseFen <= 0) {
+        const qint64 anchor = anchorClose(quote, universe);
+        if (anchor <= 0) {
             continue;
         }
         for (Sum &sum : sums) {
             if (sum.exchange.isEmpty() || sum.exchange == quote.market) {
-                sum.value += __int128(quote.lastFen) * scale / stock->lastCloseFen;
-                sum.previous += __int128(quote.prevCloseFen) * scale / stock->lastCloseFen;
+                sum.value += relative(quote.lastFen, anchor);
+                sum.previous += relative(quote.prevCloseFen, anchor);
                 ++sum.members;
             }
         }
     }
     std::vector<Index> result;
     for (const Sum &sum : sums) {
-        Index index{sum.name, 0, 0, sum.members};
-        if (sum.members > 0) {
-            // Millionths of a point to hundredths, rounded half up.
-            const __int128 divisor = __int128(sum.members) * 10'000;
-            index.value = qint64((sum.value + divisor / 2) / divisor);
-            index.previous = qint64((sum.previous + divisor / 2) / divisor);
-        }
-        result.push_back(index);
+        result.push_back(
+            {sum.name, hundredths(sum.value, sum.members), hundredths(sum.previous, sum.members), sum.members});
     }
     return result;
 }
@@ -570,6 +661,7 @@ QJsonObject QuotePages::overviewJson() const
     return {{u"time"_s, Formatting::chinaTime(at)},
             {u"state"_s, all.empty() ? u"无行情"_s : stateText(at)},
             {u"indices"_s, indexArray},
+            {u"intraday"_s, compositeIntraday(at, all)},
             {u"up"_s, up},
             {u"down"_s, down},
             {u"flat"_s, qsizetype(traded.size()) - up - down},
@@ -577,6 +669,78 @@ QJsonObject QuotePages::overviewJson() const
             {u"gainers"_s, gainers},
             {u"losers"_s, losers},
             {u"active"_s, active}};
+}
+
+QJsonObject QuotePages::compositeIntraday(const QDateTime &at, const std::vector<Quote> &current) const
+{
+    SessionTime::Position position = SessionTime::locate(at);
+    QDateTime moment = at;
+    std::vector<Quote> earlier;
+    const std::vector<Quote> *quotes = &current;
+    if (position.isValid() && position.phase == SessionTime::Phase::PreOpen) {
+        // Nothing has traded yet today: the previous session, as it closed.
+        moment = SessionTime::priceTime(position);
+        earlier = m_world.market.quotes(moment);
+        quotes = &earlier;
+        position = SessionTime::locate(moment);
+    }
+    QJsonObject json{{u"day"_s, position.isValid() ? position.day.toString(Qt::ISODate) : QString()},
+                     {u"previous"_s, 0},
+                     {u"points"_s, QJsonArray()}};
+    const Universe &universe = m_world.market.universe();
+    struct Member
+    {
+        const Quote *quote;
+        qint64 anchor;
+    };
+    std::vector<Member> members;
+    for (const Quote &quote : *quotes) {
+        if (const qint64 anchor = anchorClose(quote, universe); anchor > 0) {
+            members.push_back({&quote, anchor});
+        }
+    }
+    if (!position.isValid() || members.empty()) {
+        return json;
+    }
+    const Index composite = indices(*quotes, universe).front();
+    json.insert(u"previous"_s, composite.previous);
+
+    // Minutes that have begun: during the session the running one is the last; at lunch and after the
+    // close every minute so far has finished and the last one ended at the current price.
+    const int count = position.phase == SessionTime::Phase::Open ? position.minute + 1 : position.minute;
+    const size_t finished = size_t(std::max(0, count - 1));
+    std::vector<qint64> values;
+    {
+        std::lock_guard lock(m_seriesMutex);
+        if (m_seriesDay != position.day || m_seriesMinutes.size() < finished) {
+            std::vector<__int128> sums(finished, 0);
+            for (const Member &member : members) {
+                const std::vector<IntradayPoint> points = m_world.market.intraday(member.quote->code, moment);
+                for (size_t minute = 0; minute < finished; ++minute) {
+                    // A suspended stock has no minutes and counts at its previous close, as in the index.
+                    const qint64 price = minute < points.size() ? points[minute].priceFen : member.quote->lastFen;
+                    sums[minute] += relative(price, member.anchor);
+                }
+            }
+            m_seriesDay = position.day;
+            m_seriesMinutes.clear();
+            for (const __int128 sum : sums) {
+                m_seriesMinutes.push_back(hundredths(sum, qsizetype(members.size())));
+            }
+        }
+        values.assign(m_seriesMinutes.begin(), m_seriesMinutes.begin() + qsizetype(finished));
+    }
+    if (count > 0) {
+        values.push_back(composite.value);
+    }
+    QJsonArray points;
+    for (size_t minute = 0; minute < values.size(); ++minute) {
+        const QString time =
+            MarketClock::toChinaTime(SessionTime::moment(position.day, int(minute))).toString(u"HH:mm"_s);
+        points.append(QJsonObject{{u"time"_s, time}, {u"value"_s, values[minute]}});
+    }
+    json.insert(u"points"_s, points);
+    return json;
 }
 
 std::optional<QJsonObject> QuotePages::stockJson(const QString &code, int days) const
@@ -639,6 +803,7 @@ std::optional<QJsonObject> QuotePages::stockJson(const QString &code, int days) 
 QString QuotePages::overviewPage() const
 {
     const QJsonObject o = overviewJson();
+    const QJsonObject trend = o.value(u"intraday"_s).toObject();
     QString indexBoxes;
     const QJsonArray indexArray = o.value(u"indices"_s).toArray();
     for (qsizetype i = 0; i < indexArray.size(); ++i) {
@@ -647,16 +812,22 @@ QString QuotePages::overviewPage() const
     const QString breadth = u"涨%1 跌%2 平%3"_s.arg(o.value(u"up"_s).toInteger())
                                 .arg(o.value(u"down"_s).toInteger())
                                 .arg(o.value(u"flat"_s).toInteger());
-    const QString body = u"<div class=\"bar\"><span class=\"title\">明沼行情 · 市场概览</span>"_s +
-                         span(u"time"_s, u"muted"_s, o.value(u"time"_s).toString()) +
-                         span(u"state"_s, QString(), o.value(u"state"_s).toString()) +
-                         span(u"breadth"_s, u"muted"_s, breadth) + u"<span class=\"spacer\"></span>"_s +
-                         span(u"status"_s, u"muted"_s, QString()) + u"</div>\n"_s + u"<div class=\"indices\">"_s +
-                         indexBoxes + u"</div>\n<div class=\"lists\">"_s +
-                         rankingTable(u"gainers"_s, u"涨幅榜"_s, o.value(u"gainers"_s).toArray(), false) +
-                         rankingTable(u"losers"_s, u"跌幅榜"_s, o.value(u"losers"_s).toArray(), false) +
-                         rankingTable(u"active"_s, u"成交额榜"_s, o.value(u"active"_s).toArray(), true) + u"</div>\n"_s;
-    const QString script = commonScript + QString(overviewScript).replace(u"POLL_MS"_s, QString::number(pollMs));
+    const QString body =
+        u"<div class=\"bar\"><span class=\"title\">明沼行情 · 市场概览</span>"_s +
+        span(u"time"_s, u"muted"_s, o.value(u"time"_s).toString()) +
+        span(u"state"_s, QString(), o.value(u"state"_s).toString()) + span(u"breadth"_s, u"muted"_s, breadth) +
+        u"<span class=\"spacer\"></span>"_s + span(u"status"_s, u"muted"_s, QString()) + u"</div>\n"_s +
+        u"<div class=\"indices\">"_s + indexBoxes + u"</div>\n<div class=\"overview\">"_s + trendBox(trend) +
+        u"<div class=\"lists\">"_s + rankingTable(u"gainers"_s, u"涨幅榜"_s, o.value(u"gainers"_s).toArray(), false) +
+        rankingTable(u"losers"_s, u"跌幅榜"_s, o.value(u"losers"_s).toArray(), false) +
+        rankingTable(u"active"_s, u"成交额榜"_s, o.value(u"active"_s).toArray(), true) +
+        u"</div></div>\n<script src=\""_s + chartPath + u"\"></script>\n"_s;
+    // The series is numbers and times only; "</" is still kept out of the script element.
+    const QString initialTrend =
+        QString::fromUtf8(QJsonDocument(trend).toJson(QJsonDocument::Compact)).replace(u"</"_s, u"<\\/"_s);
+    const QString script = commonScript + QString(overviewScript)
+                                              .replace(u"POLL_MS"_s, QString::number(pollMs))
+                                              .replace(u"INITIAL_TREND"_s, initialTrend);
     return document(u"市场概览"_s, QString(), body, script);
 }
 

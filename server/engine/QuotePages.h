@@ -5,9 +5,11 @@
 #include "Quote.h"
 #include "World.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -15,7 +17,8 @@ namespace sim {
 
 /// The live quotes pages of the simulated market, as the client's stock panel and the report lists' code
 /// links show them:
-///   /quote/                 market overview: indices, top gainers and losers, most active
+///   /quote/                 market overview: indices, the composite index's intraday chart, top gainers
+///                           and losers, most active
 ///   /quote/<code>           one stock: last price and change, five-level book, intraday and daily charts
 ///   /quote/api/overview     the overview as JSON, polled by its page
 ///   /quote/api/<code>       one stock as JSON (?days=N daily bars, default 250), polled by its page
@@ -52,6 +55,10 @@ public:
 
 private:
     QJsonObject overviewJson() const;
+    /// The composite index through the session of `at`, one point per minute that has begun, the running
+    /// minute last (it is the index over `quotes`, the quotes at `at`). Before the open it is the previous
+    /// session's whole day. {day, previous, points: [{time "HH:mm", value}]}, values in hundredths.
+    QJsonObject compositeIntraday(const QDateTime &at, const std::vector<Quote> &quotes) const;
     /// nullopt for an unknown code.
     std::optional<QJsonObject> stockJson(const QString &code, int days) const;
     QString overviewPage() const;
@@ -60,6 +67,12 @@ private:
 
     World &m_world;
     QString m_webDir;
+
+    /// Finished minutes of the composite index never change, so they are computed once (a pass over every
+    /// stock's intraday path) and reused until a later minute or another day is asked for.
+    mutable std::mutex m_seriesMutex;
+    mutable QDate m_seriesDay;
+    mutable std::vector<qint64> m_seriesMinutes;
 };
 
 } // namespace sim

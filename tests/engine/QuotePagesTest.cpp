@@ -3,6 +3,7 @@
 #include "QuotePages.h"
 #include "EngineFixture.h"
 #include "Formatting.h"
+#include "SessionTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,8 @@ protected:
         request.path = path;
         request.query = query;
         sim::HttpResponse response;
-        sim::QuotePages pages(*m_world, m_webDir);
+        sim::QuotePages fresh(*m_world, m_webDir);
+        sim::QuotePages &pages = m_kept ? *m_kept : fresh;
         Page page;
         page.handled = pages.handle(request, response);
         page.status = response.status;
@@ -68,7 +70,25 @@ protected:
 
     static qint64 fen(const QJsonValue &value, const QString &key) { return value.toObject().value(key).toInteger(); }
 
+    /// The composite index over the whole market at `at`, recomputed from its quotes.
+    qint64 compositeAt(const QDateTime &at) const
+    {
+        return sim::QuotePages::indices(m_market->quotes(at), *m_universe).front().value;
+    }
+
+    /// The overview's intraday series as {time, value} pairs.
+    QList<std::pair<QString, qint64>> series(const QJsonObject &intraday) const
+    {
+        QList<std::pair<QString, qint64>> points;
+        for (const QJsonValue &point : intraday.value(u"points"_s).toArray()) {
+            points.append({point.toObject().value(u"time"_s).toString(), fen(point, u"value"_s)});
+        }
+        return points;
+    }
+
     QString m_webDir = u"/nonexistent/web"_s;
+    /// Set: every request goes to this one handler, so its cached series carries over.
+    std::unique_ptr<sim::QuotePages> m_kept;
 };
 
 TEST_F(QuotePagesTest, StockJsonCarriesTheMarketsQuoteBookAndHistory)
@@ -323,7 +343,73 @@ TEST_F(QuotePagesTest, DateWithoutPricesShowsNoQuotesInsteadOfFailing)
     const QJsonObject o = json(u"/quote/api/overview"_s);
     EXPECT_EQ(o.value(u"state"_s).toString(), u"无行情"_s);
     EXPECT_TRUE(o.value(u"gainers"_s).toArray().isEmpty());
-    EXPECT_TRUE(get(u"/quote/"_s).body.contains(u"暂无数据"_s));
+    EXPECT_TRUE(o.value(u"intraday"_s).toObject().value(u"points"_s).toArray().isEmpty());
+    const QString overview = get(u"/quote/"_s).body;
+    EXPECT_TRUE(overview.contains(u"暂无数据"_s));
+    EXPECT_TRUE(overview.contains(u"<p id=\"trendEmpty\" class=\"muted\">暂无分时数据</p>"_s));
+}
+
+TEST_F(QuotePagesTest, OverviewSeriesHasOnePointPerMinuteMatchingTheIndexThen)
+{
+    m_kept = std::make_unique<sim::QuotePages>(*m_world, m_webDir);
+    const QDate today = tradingMorning().date();
+    // A finished minute's price is the one it ended at, which is what quotes show as the next minute begins.
+    auto minuteEnd = [&](QDate day, int minute) { return sim::SessionTime::moment(day, minute + 1); };
+
+    // 10:00 on the fixture's day: 09:30 .. 09:59 finished and the running minute 10:00 at the clock.
+    QJsonObject o = json(u"/quote/api/overview"_s);
+    QJsonObject intraday = o.value(u"intraday"_s).toObject();
+    const QJsonObject composite = o.value(u"indices"_s).toArray().first().toObject();
+    QList<std::pair<QString, qint64>> points = series(intraday);
+    ASSERT_EQ(points.size(), 31);
+    EXPECT_EQ(intraday.value(u"day"_s).toString(), u"2026-12-09"_s);
+    EXPECT_EQ(intraday.value(u"previous"_s).toInteger(), composite.value(u"previous"_s).toInteger());
+    EXPECT_EQ(points.first().first, u"09:30"_s);
+    EXPECT_EQ(points[17].first, u"09:47"_s);
+    EXPECT_EQ(points.last().first, u"10:00"_s);
+    EXPECT_EQ(points.last().second, composite.value(u"value"_s).toInteger());
+    for (int minute : {0, 17, 29}) {
+        EXPECT_EQ(points[minute].second, compositeAt(minuteEnd(today, minute))) << minute;
+    }
+
+    // Later the same handler extends its series, across lunch; earlier again it gives the prefix.
+    m_clock->setFixed(QDateTime(today, QTime(13, 5, 30), QTimeZone(8 * 3600)));
+    points = series(json(u"/quote/api/overview"_s).value(u"intraday"_s).toObject());
+    ASSERT_EQ(points.size(), 126);
+    EXPECT_EQ(points[119].first, u"11:29"_s);
+    EXPECT_EQ(points[120].first, u"13:00"_s);
+    for (int minute : {45, 119, 124}) {
+        EXPECT_EQ(points[minute].second, compositeAt(minuteEnd(today, minute))) << minute;
+    }
+    EXPECT_EQ(points.last().second, compositeAt(m_clock->now()));
+    m_clock->setFixed(QDateTime(today, QTime(9, 40), QTimeZone(8 * 3600)));
+    const QList<std::pair<QString, qint64>> earlier =
+        series(json(u"/quote/api/overview"_s).value(u"intraday"_s).toObject());
+    ASSERT_EQ(earlier.size(), 11);
+    EXPECT_EQ(earlier[5], points[5]);
+
+    // Before the open: the previous session's whole day, ending at its close.
+    m_clock->setFixed(QDateTime(today, QTime(9, 0), QTimeZone(8 * 3600)));
+    intraday = json(u"/quote/api/overview"_s).value(u"intraday"_s).toObject();
+    points = series(intraday);
+    const QDate yesterday(2026, 12, 8);
+    EXPECT_EQ(intraday.value(u"day"_s).toString(), u"2026-12-08"_s);
+    ASSERT_EQ(points.size(), 240);
+    EXPECT_EQ(points.last().first, u"14:59"_s);
+    EXPECT_EQ(points[200].second, compositeAt(minuteEnd(yesterday, 200)));
+    EXPECT_EQ(points.last().second, compositeAt(sim::SessionTime::moment(yesterday, 240)));
+    EXPECT_EQ(intraday.value(u"previous"_s).toInteger(),
+              sim::QuotePages::indices(m_market->quotes(sim::SessionTime::moment(yesterday, 240)), *m_universe)
+                  .front()
+                  .previous);
+
+    // The page carries the series for its chart, and the chart library.
+    m_clock->setFixed(tradingMorning());
+    const QString page = get(u"/quote/"_s).body;
+    EXPECT_TRUE(page.contains(u"<div id=\"trend\">"_s));
+    EXPECT_TRUE(page.contains(u"<p id=\"trendEmpty\" class=\"muted\" hidden>"_s));
+    EXPECT_TRUE(page.contains(u"<script src=\"/static/echarts.min.js\">"_s));
+    EXPECT_TRUE(page.contains(u"{\"time\":\"09:47\",\"value\":%1}"_s.arg(compositeAt(minuteEnd(today, 17)))));
 }
 
 } // namespace

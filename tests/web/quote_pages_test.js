@@ -66,16 +66,16 @@ const yuan = fen => (fen / 100).toFixed(2);
 const tests = [];
 const test = (name, body) => tests.push({name, body});
 
-/// Pixels of the chart's canvases that are painted (not transparent).
-function paintedPixels(page) {
-    return page.evaluate(() => {
+/// Pixels of a chart's canvases that are painted (not transparent).
+function paintedPixels(page, chart = '#chart') {
+    return page.evaluate(chart => {
         let painted = 0;
-        for (const canvas of document.querySelectorAll('#chart canvas')) {
+        for (const canvas of document.querySelectorAll(chart + ' canvas')) {
             const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
             for (let i = 3; i < data.length; i += 4) painted += data[i] > 0 ? 1 : 0;
         }
         return painted;
-    });
+    }, chart);
 }
 
 test('the overview lists stocks and the indices', async ({page, base}) => {
@@ -88,6 +88,16 @@ test('the overview lists stocks and the indices', async ({page, base}) => {
     }
     assert.equal(await page.textContent('#index0v'), yuan(overview.indices[0].value));
     assert.match(await page.textContent('body'), /明沼综指/);
+    // The composite index's intraday line: a point for every minute since 09:30, drawn beside the lists.
+    assert.equal(overview.intraday.points.length, 31);
+    assert.equal(overview.intraday.points.at(-1).value, overview.indices[0].value);
+    await page.waitForFunction(() => document.body.dataset.trend === 'drawn', null, {timeout: 20000});
+    assert.ok(await paintedPixels(page, '#trend') > 1000, 'the index chart is drawn');
+    assert.ok(!await page.isVisible('#trendEmpty'));
+    const chartBox = await page.locator('#trend').boundingBox();
+    const listBox = await page.locator('#gainers').boundingBox();
+    assert.ok(chartBox.x + chartBox.width <= listBox.x, 'the chart stands left of the lists');
+    assert.ok(listBox.y < 270 - 100, 'the lists start in the panel');
     // Everything fits the panel's width: no sideways scrolling.
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
     // A code in a list opens the stock's page.
@@ -136,6 +146,15 @@ test('without the chart library the stock page still shows its numbers', async (
     assert.match(await page.textContent('#chart'), /图表不可用/);
     assert.equal(await page.textContent('#last'), yuan(stock.lastFen));
     assert.equal(await page.textContent('#ask0p'), yuan(stock.asks[0].priceFen));
+});
+
+test('without the chart library the overview still shows its lists', async ({page, bareBase}) => {
+    const overview = await apiJson(bareBase, 'overview');
+    await page.goto(bareBase + '/quote/');
+    await page.waitForFunction(() => document.getElementById('trend').className === 'missing');
+    assert.match(await page.textContent('#trend'), /图表不可用/);
+    assert.equal(await page.textContent('#index0v'), yuan(overview.indices[0].value));
+    assert.equal(await page.locator('#gainers tr').count(), overview.gainers.length);
 });
 
 async function main() {
