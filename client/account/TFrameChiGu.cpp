@@ -72,16 +72,6 @@ TFrameChiGu::TFrameChiGu(QWidget *panel, Observer *host, QLabel *statusControl, 
 
 TFrameChiGu::~TFrameChiGu() = default;
 
-void TFrameChiGu::setServiceFactory(ServiceFactory factory)
-{
-    m_serviceFactory = std::move(factory);
-}
-
-std::unique_ptr<NS_service::ServiceSoap> TFrameChiGu::proxy() const
-{
-    return m_serviceFactory ? m_serviceFactory() : service();
-}
-
 bool TFrameChiGu::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
@@ -202,12 +192,12 @@ void TFrameChiGu::queryHoldings()
     m_holdings.clear();
     const Option::OperatorInfo &info = context().operatorInfo;
     try {
-        std::unique_ptr<NS_service::ServiceSoap> soap = proxy();
+        std::unique_ptr<NS_service::ServiceSoap> soap = service();
         m_holdings = soap->ChiGU_query_DataSet4BCB(QString::number(info.currentAccount.accountID));
         for (ChiGu_forAcoutInformationInfo4BCB &row : m_holdings) {
             std::optional<QString> price;
             try {
-                price = proxy()->getHangQing_CurJG(textOf(row.label));
+                price = service()->getHangQing_CurJG(textOf(row.label));
             } catch (const NS_service::TransportError &) {
             } catch (const NS_service::ServiceFault &) {
             }

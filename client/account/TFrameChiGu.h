@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,13 +27,8 @@ public:
         QueryWork = 0,
     };
 
-    /// A fresh proxy for the current server (tests wrap the real one).
-    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>()>;
-
     TFrameChiGu(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
     ~TFrameChiGu() override;
-
-    void setServiceFactory(ServiceFactory factory);
 
     const QList<NS_service::ChiGu_forAcoutInformationInfo4BCB> &holdings() const { return m_holdings; }
     ReportList *reportList() const { return m_list; }
@@ -60,7 +54,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    std::unique_ptr<NS_service::ServiceSoap> proxy() const;
     void refresh();
     void queryHoldings();
     void showHoldings();
@@ -68,6 +61,5 @@ private:
     std::unique_ptr<Ui::TFrameChiGu> m_ui;
     ReportList *m_list = nullptr;
     QTimer *m_timer1 = nullptr;
-    ServiceFactory m_serviceFactory;
     QList<NS_service::ChiGu_forAcoutInformationInfo4BCB> m_holdings;
 };

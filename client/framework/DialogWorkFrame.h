@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceSource.h"
+
 #include <QObject>
 
 class QDialog;
@@ -11,7 +13,8 @@ class QWidget;
 /// The window furniture shared by TfrmBase and TfrmBaseLogin: the body the derived dialog fills, the
 /// status bar below it and the busy animation over its top-right corner, with the dialogs' font.
 /// A dialog that sets no size of its own opens at the size its form gave the body, plus the status bar.
-/// On the dialog's first show it names the dialog's input fields from their caption labels.
+/// On the dialog's first show it names the dialog's input fields from their caption labels. It also holds
+/// where the dialog's service proxies come from.
 class DialogWorkFrame : public QObject
 {
     Q_OBJECT
@@ -23,6 +26,8 @@ public:
     QLabel *animation() const { return m_animation; }
     QStatusBar *statusBar() const { return m_statusBar; }
     QMovie *movie() const { return m_movie; }
+    ServiceSource &services() { return m_services; }
+    const ServiceSource &services() const { return m_services; }
 
     void showStatus(const QString &text);
     void beginWork(const QString &text);
@@ -44,5 +49,6 @@ private:
     QLabel *m_animation;
     QStatusBar *m_statusBar;
     QMovie *m_movie = nullptr;
+    ServiceSource m_services;
     bool m_shown = false;
 };

@@ -98,7 +98,12 @@ void TFrameBase::ShowReady()
 
 std::unique_ptr<NS_service::ServiceSoap> TFrameBase::service() const
 {
-    return NS_service::GetServiceSoap(m_context.operatorInfo.loginName);
+    return m_services.make(m_context.operatorInfo.loginName);
+}
+
+void TFrameBase::setServiceFactory(ServiceFactory factory)
+{
+    m_services.setFactory(std::move(factory));
 }
 
 bool TFrameBase::tradingAllowed(const QString &paneName, const JiaoYiShiJianControlInfo &flags, QString *refusal)

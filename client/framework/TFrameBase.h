@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "Observer.h"
 #include "ServiceSoap.h"
+#include "ServiceSource.h"
 
 #include <QFrame>
 #include <QString>
@@ -85,11 +86,17 @@ public:
     /// A fresh proxy for the current server, carrying the logged-in user's header.
     std::unique_ptr<NS_service::ServiceSoap> service() const;
 
+    /// A fresh proxy carrying `userName`'s header (GetServiceSoap unless replaced).
+    using ServiceFactory = ServiceSource::Factory;
+    /// Replaces GetServiceSoap for every service call of this pane (tests); empty restores it.
+    void setServiceFactory(ServiceFactory factory);
+
 protected:
     /// On the first show the pane's caption labels name their fields (Accessibility::labelFields).
     void showEvent(QShowEvent *event) override;
 
 private:
     Option::AppContext &m_context;
+    ServiceSource m_services;
     bool m_fieldsLabelled = false;
 };

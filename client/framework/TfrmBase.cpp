@@ -36,5 +36,10 @@ void TfrmBase::EndWork(const QString &text)
 
 std::unique_ptr<NS_service::ServiceSoap> TfrmBase::service() const
 {
-    return NS_service::GetServiceSoap(m_context.operatorInfo.loginName);
+    return m_frame->services().make(m_context.operatorInfo.loginName);
+}
+
+void TfrmBase::setServiceFactory(ServiceFactory factory)
+{
+    m_frame->services().setFactory(std::move(factory));
 }

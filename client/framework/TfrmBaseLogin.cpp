@@ -41,5 +41,10 @@ void TfrmBaseLogin::ShowReady()
 
 std::unique_ptr<NS_service::ServiceSoap> TfrmBaseLogin::service() const
 {
-    return NS_service::GetServiceSoap(m_context.operatorInfo.loginName);
+    return m_frame->services().make(m_context.operatorInfo.loginName);
+}
+
+void TfrmBaseLogin::setServiceFactory(ServiceFactory factory)
+{
+    m_frame->services().setFactory(std::move(factory));
 }

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "ServiceSoap.h"
+#include "ServiceSource.h"
 
 #include <QDialog>
 #include <QString>
@@ -46,7 +47,13 @@ public:
     void ShowReady();
 
     Option::AppContext &context() const { return m_context; }
+    /// A fresh proxy for the current server, carrying the logged-in user's header.
     std::unique_ptr<NS_service::ServiceSoap> service() const;
+
+    /// A fresh proxy carrying `userName`'s header (GetServiceSoap unless replaced).
+    using ServiceFactory = ServiceSource::Factory;
+    /// Replaces GetServiceSoap for every service call of this dialog (tests); empty restores it.
+    void setServiceFactory(ServiceFactory factory);
 
 protected:
     /// Where the derived dialog puts its controls (the target of its form's setupUi, a QWidget form, or

@@ -81,16 +81,6 @@ bool TLoginFrm::execLogin(Option::AppContext &context)
     return loggedIn;
 }
 
-void TLoginFrm::setServiceFactory(ServiceFactory factory)
-{
-    m_serviceFactory = std::move(factory);
-}
-
-std::unique_ptr<NS_service::ServiceSoap> TLoginFrm::newService(const QString &userName) const
-{
-    return m_serviceFactory ? m_serviceFactory(userName) : NS_service::GetServiceSoap(userName);
-}
-
 void TLoginFrm::FormCreate()
 {
     Option::SettingInfo &settings = context().settings;
@@ -318,7 +308,7 @@ void TLoginFrm::workServerList()
 
     QString logoName;
     try {
-        logoName = newService(operatorInfo.loginName)->GetLoginLogoPictureName();
+        logoName = service()->GetLoginLogoPictureName();
     } catch (const NS_service::TransportError &) {
         message.ok = false;
         message.text = NS_service::networkFailureText();
@@ -334,7 +324,7 @@ void TLoginFrm::workServerList()
         if (isAcceptableLogoName(logoName)) {
             QByteArray data;
             try {
-                data = newService(operatorInfo.loginName)->GetLoginLogoPictureData();
+                data = service()->GetLoginLogoPictureData();
             } catch (const NS_service::TransportError &) {
                 message.ok = false;
                 message.text = NS_service::networkFailureText();
@@ -354,7 +344,7 @@ void TLoginFrm::workServerList()
     }
 
     try {
-        operatorInfo.servers = newService(operatorInfo.loginName)->getServerList();
+        operatorInfo.servers = service()->getServerList();
     } catch (const NS_service::TransportError &) {
         message.ok = false;
         message.text = NS_service::networkFailureText();
@@ -379,7 +369,7 @@ void TLoginFrm::workLogin()
     const QString wrongLogin = u"登录名或密码错误。"_s;
 
     try {
-        const auto answer = newService(operatorInfo.loginName)->checkLoginNew201003(m_typed.name, m_typed.password);
+        const auto answer = service()->checkLoginNew201003(m_typed.name, m_typed.password);
         if (!answer) {
             message.ok = false;
             message.text = wrongLogin;
@@ -419,7 +409,7 @@ void TLoginFrm::workLogin()
     // From here on the calls carry the header of the logged-in name.
     std::optional<NS_service::HeartInfo> heart;
     try {
-        heart = newService(operatorInfo.loginName)->SendHeart200907(operatorInfo.loginName);
+        heart = service()->SendHeart200907(operatorInfo.loginName);
     } catch (const std::exception &) {
         heart.reset();
     }
@@ -431,13 +421,13 @@ void TLoginFrm::workLogin()
     }
 
     try {
-        operatorInfo.adminGroup = newService(operatorInfo.loginName)->Group_getGroupByAdminName(operatorInfo.loginName);
+        operatorInfo.adminGroup = service()->Group_getGroupByAdminName(operatorInfo.loginName);
     } catch (const std::exception &) {
         // Not administering a group is the common case; a failure leaves the empty record.
     }
 
     try {
-        const auto fees = newService(operatorInfo.loginName)->getJiaoYiShiJianInfo();
+        const auto fees = service()->getJiaoYiShiJianInfo();
         if (!fees) {
             message.ok = false;
             message.text = u"获取交易信息错误。"_s;
@@ -461,8 +451,7 @@ void TLoginFrm::workLogin()
 void TLoginFrm::workUpgradeCheck()
 {
     try {
-        m_upgradeInfo =
-            newService(context().operatorInfo.loginName)->checkUpgrade4BCB20090826(context().settings.version);
+        m_upgradeInfo = service()->checkUpgrade4BCB20090826(context().settings.version);
         message.ok = true;
         message.text = u"获取版本信息成功"_s;
     } catch (const NS_service::TransportError &) {

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,9 +30,6 @@ public:
         UpgradeCheckWork = 2,
     };
 
-    /// A fresh proxy for the default address, carrying `userName`'s header.
-    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>(const QString &userName)>;
-
     /// `clientFolder` holds the logo picture and the upgrade program.
     TLoginFrm(QWidget *parent, Option::AppContext &context, bool &loginFlag, PasswordStore &passwords,
               QString clientFolder = QCoreApplication::applicationDirPath());
@@ -42,9 +38,6 @@ public:
     /// Shows the window modally with the desktop keyring as the password store; true once a user has
     /// logged in.
     static bool execLogin(Option::AppContext &context);
-
-    /// Replaces GetServiceSoap (tests).
-    void setServiceFactory(ServiceFactory factory);
 
     /// A logo name the server may hand out: a plain picture file name of at most 64 characters that
     /// stays inside the client's folder.
@@ -80,7 +73,6 @@ private:
         QString password;
     };
 
-    std::unique_ptr<NS_service::ServiceSoap> newService(const QString &userName) const;
     void showLogo();
     void fillServerBox();
     void startServerList();
@@ -103,7 +95,6 @@ private:
     bool &m_loginFlag;
     PasswordStore &m_passwords;
     QString m_clientFolder;
-    ServiceFactory m_serviceFactory;
     QTimer *Timer1 = nullptr;
     bool m_shownOnce = false;
 

@@ -195,7 +195,7 @@ void TFrameBuypre::DoBackWork()
 {
     // The proxy is released before the completion, which may start the next unit of work.
     {
-        const std::unique_ptr<NS_service::ServiceSoap> proxy = orderService();
+        const std::unique_ptr<NS_service::ServiceSoap> proxy = service();
         runStep(*proxy);
     }
     worker->OnBackWorkDone();

@@ -49,16 +49,6 @@ TFrameCheDan::TFrameCheDan(QWidget *panel, Observer *host, QLabel *statusControl
 
 TFrameCheDan::~TFrameCheDan() = default;
 
-void TFrameCheDan::setServiceFactory(ServiceFactory factory)
-{
-    m_serviceFactory = std::move(factory);
-}
-
-std::unique_ptr<NS_service::ServiceSoap> TFrameCheDan::proxy() const
-{
-    return m_serviceFactory ? m_serviceFactory() : service();
-}
-
 const CheDanInfo *TFrameCheDan::chosen() const
 {
     return m_work.chosen >= 0 && m_work.chosen < m_orders.size() ? &m_orders.at(m_work.chosen) : nullptr;
@@ -157,7 +147,7 @@ void TFrameCheDan::listOrders()
     m_orders.clear();
     m_work.chosen = -1;
     try {
-        m_orders = proxy()->MaiDan_getlist(QString::number(context().operatorInfo.currentAccount.accountID));
+        m_orders = service()->MaiDan_getlist(QString::number(context().operatorInfo.currentAccount.accountID));
         message.ok = true;
         message.text = u"获取账户埋单数据...完成。"_s;
     } catch (const NS_service::TransportError &) {
@@ -173,8 +163,8 @@ void TFrameCheDan::listOrders()
 void TFrameCheDan::lookUpQuote()
 {
     try {
-        const QuoteLookup::Outcome outcome =
-            QuoteLookup::lookUp(*proxy(), m_work.label, m_work.quote, QuoteLookup::MarketChecks::SuspendedOrLimitDown);
+        const QuoteLookup::Outcome outcome = QuoteLookup::lookUp(*service(), m_work.label, m_work.quote,
+                                                                 QuoteLookup::MarketChecks::SuspendedOrLimitDown);
         message.ok = outcome.ok;
         message.text = outcome.text;
     } catch (const NS_service::TransportError &) {
@@ -195,7 +185,7 @@ void TFrameCheDan::checkWaiting()
         return;
     }
     try {
-        message.ok = proxy()->MaiDan_IsWaitForDone(QString::number(order->SourceID));
+        message.ok = service()->MaiDan_IsWaitForDone(QString::number(order->SourceID));
         message.text = message.ok ? u"允许撤单"_s : u"埋单已经被处理，不能撤单..."_s;
     } catch (const NS_service::TransportError &) {
         message.ok = false;
@@ -215,7 +205,7 @@ void TFrameCheDan::cancelOrder()
         return;
     }
     try {
-        const bool cancelled = proxy()->DOCheDan(
+        const bool cancelled = service()->DOCheDan(
             order->label.value_or(QString()), order->name.value_or(QString()), order->dongJieZiJin.text(),
             QString::number(order->guPiaoCount), QString::number(context().operatorInfo.currentAccount.accountID),
             QString::number(order->SourceID), order->leibie.value_or(QString()), u"用户撤单"_s);

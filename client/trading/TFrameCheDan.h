@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,13 +39,8 @@ public:
         qsizetype chosen = -1;
     };
 
-    /// A fresh proxy for the current server (tests wrap the real one).
-    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>()>;
-
     TFrameCheDan(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
     ~TFrameCheDan() override;
-
-    void setServiceFactory(ServiceFactory factory);
 
     const QList<NS_service::CheDanInfo> &preOrders() const { return m_orders; }
     const SELL &work() const { return m_work; }
@@ -60,7 +54,6 @@ public:
     void button_okClick();
 
 private:
-    std::unique_ptr<NS_service::ServiceSoap> proxy() const;
     const NS_service::CheDanInfo *chosen() const;
     void refresh();
     void showOrders();
@@ -72,7 +65,6 @@ private:
 
     std::unique_ptr<Ui::TFrameCheDan> m_ui;
     QTimer *m_timer1 = nullptr;
-    ServiceFactory m_serviceFactory;
     QList<NS_service::CheDanInfo> m_orders;
     SELL m_work;
 };

@@ -53,16 +53,6 @@ TFrameOrderBase::~TFrameOrderBase()
     unwatch();
 }
 
-void TFrameOrderBase::setServiceFactory(ServiceFactory factory)
-{
-    m_factory = std::move(factory);
-}
-
-std::unique_ptr<NS_service::ServiceSoap> TFrameOrderBase::orderService() const
-{
-    return m_factory ? m_factory(context().operatorInfo.loginName) : service();
-}
-
 std::optional<qint32> TFrameOrderBase::maxBuyable(double cash, double price, double commission, double tax)
 {
     const double perShare = (1 + commission + tax) * price;

@@ -42,13 +42,8 @@ public:
         std::optional<NS_service::STRUCTExV3> quote;
     };
 
-    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>(const QString &userName)>;
-
     TFrameOrderBase(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
     ~TFrameOrderBase() override;
-
-    /// Where the pane's service calls go; by default a fresh proxy for the current server.
-    void setServiceFactory(ServiceFactory factory);
 
     const OrderRecord &work() const { return m_work; }
 
@@ -99,9 +94,6 @@ protected:
     /// Hands the widgets over, fills the account box and watches the edit boxes for leaving and keys.
     /// `title` is the caption of the recharge prompt.
     void setUpOrderPane(const OrderWidgets &widgets, const QString &title);
-
-    /// A fresh proxy from the factory.
-    std::unique_ptr<NS_service::ServiceSoap> orderService() const;
 
     /// Leaving one of the watched edit boxes, and a key pressed in one.
     virtual void textBox_labelExit(QLineEdit *sender) = 0;
@@ -169,6 +161,5 @@ private:
 
     OrderWidgets m_widgets;
     QString m_title;
-    ServiceFactory m_factory;
     QList<QLineEdit *> m_watched;
 };

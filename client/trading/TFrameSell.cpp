@@ -56,7 +56,7 @@ void TFrameSell::button_okClick()
 
 void TFrameSell::orderStep()
 {
-    quoteStep(*sellService());
+    quoteStep(*service());
     if (!message.ok) {
         return;
     }

@@ -40,19 +40,6 @@ TFrameSellBase::TFrameSellBase(QWidget *panel, Observer *host, QLabel *statusCon
 
 TFrameSellBase::~TFrameSellBase() = default;
 
-void TFrameSellBase::setServiceFactory(ServiceFactory factory)
-{
-    m_factory = std::move(factory);
-}
-
-std::unique_ptr<ServiceSoap> TFrameSellBase::sellService() const
-{
-    if (m_factory) {
-        return m_factory(context().operatorInfo.loginName);
-    }
-    return service();
-}
-
 void TFrameSellBase::setUpSellPane(const SellWidgets &widgets)
 {
     m_widgets = widgets;
@@ -154,7 +141,7 @@ void TFrameSellBase::DoBackWork()
         holdingsStep();
         break;
     case QuoteStep:
-        quoteStep(*sellService());
+        quoteStep(*service());
         break;
     case OrderStep:
         orderStep();
@@ -193,8 +180,8 @@ void TFrameSellBase::holdingsStep()
 {
     m_holdings.clear();
     try {
-        m_holdings = sellService()->ChiGu_getChiGuInfoLst_forSell(
-            QString::number(context().operatorInfo.currentAccount.accountID));
+        m_holdings =
+            service()->ChiGu_getChiGuInfoLst_forSell(QString::number(context().operatorInfo.currentAccount.accountID));
         message.ok = true;
         message.text = u"获取账户持股数据...完成。"_s;
     } catch (const NS_service::TransportError &) {
@@ -237,7 +224,7 @@ void TFrameSellBase::sendOrder(const std::function<bool(ServiceSoap &)> &call, c
     try {
         // The service answers false when it did not take the order (not enough shares any more, a closed
         // market): that is a failure, never the success text.
-        message.ok = call(*sellService());
+        message.ok = call(*service());
         message.text = message.ok ? successText : u"操作失败"_s;
     } catch (const NS_service::TransportError &) {
         message.ok = false;

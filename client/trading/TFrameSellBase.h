@@ -47,12 +47,7 @@ public:
         std::optional<NS_service::STRUCTExV3> quote;
     };
 
-    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>(const QString &userName)>;
-
     ~TFrameSellBase() override;
-
-    /// Where the pane's own service calls go; by default a fresh proxy for the current server.
-    void setServiceFactory(ServiceFactory factory);
 
     const SELL &record() const { return m_sell; }
     const QList<NS_service::ChiGu_forSellInfo> &holdings() const { return m_holdings; }
@@ -108,8 +103,6 @@ protected:
     /// account is made current again and its holdings reloaded instead of sending (false).
     bool ensureOwnAccount();
 
-    /// A fresh proxy from the factory.
-    std::unique_ptr<NS_service::ServiceSoap> sellService() const;
     /// The quote lookup of the work record's code with the sell panes' checks (suspended, limit-down);
     /// fills `message`.
     void quoteStep(NS_service::ServiceSoap &service);
@@ -140,7 +133,6 @@ private:
     void startHoldingsQuery();
 
     SellWidgets m_widgets;
-    ServiceFactory m_factory;
     ReportList *m_report = nullptr;
     QList<NS_service::ChiGu_forSellInfo> m_holdings;
 };

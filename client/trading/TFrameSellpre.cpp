@@ -138,7 +138,7 @@ void TFrameSellpre::button_okClick()
 
 void TFrameSellpre::orderStep()
 {
-    quoteStep(*sellService());
+    quoteStep(*service());
     // The band is judged on whatever quote is held, also when the fresh lookup failed.
     if (m_sell.quote && !CheckPriceBand(*m_sell.quote, m_sell.price)) {
         message.ok = false;

@@ -3,6 +3,7 @@
 // (and a wrapped proxy where the server cannot produce a row).
 #include "MessageBox.h"
 #include "ReportList.h"
+#include "ScriptedService.h"
 #include "ServiceSettings.h"
 #include "SimServerFixture.h"
 #include "TFrameChiGu.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <any>
-#include <map>
 
 using namespace Qt::StringLiterals;
 using NS_service::ChiGu_forAcoutInformationInfo4BCB;
@@ -29,52 +29,6 @@ const QString Prefix = u"→明沼模拟炒股操作提示:"_s;
 const QColor Red(255, 0, 0);
 const QColor DarkGreen(21, 111, 3);
 const QColor Black(0, 0, 0);
-
-struct Script
-{
-    QStringList calls;
-    std::map<QString, std::any> answers;
-    /// Operations that fail: true for a transport failure, false for a SOAP fault.
-    std::map<QString, bool> failures;
-};
-
-template <class T> T answerOf(const std::any &answer)
-{
-    if constexpr (!std::is_void_v<T>) {
-        return std::any_cast<T>(answer);
-    }
-}
-
-class ScriptedService : public NS_service::ServiceSoap
-{
-public:
-    ScriptedService(std::unique_ptr<NS_service::ServiceSoap> inner, Script &script)
-        : m_inner(std::move(inner)), m_script(script)
-    {}
-
-#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
-    NS_service::ResultType<NS_service::result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override          \
-    {                                                                                                                  \
-        const QString operation_ = QStringLiteral(#name_);                                                             \
-        m_script.calls << operation_;                                                                                  \
-        if (const auto failure_ = m_script.failures.find(operation_); failure_ != m_script.failures.end()) {           \
-            if (failure_->second) {                                                                                    \
-                throw NS_service::TransportError(u"scripted"_s);                                                       \
-            }                                                                                                          \
-            throw NS_service::ServiceFault(u"scripted"_s, u"soap:Receiver"_s);                                         \
-        }                                                                                                              \
-        if (const auto answer_ = m_script.answers.find(operation_); answer_ != m_script.answers.end()) {               \
-            return answerOf<NS_service::ResultType<NS_service::result_>>(answer_->second);                             \
-        }                                                                                                              \
-        return m_inner->name_(NS_FOR_EACH_COMMA(NS_PARAM_ARG, __VA_ARGS__));                                           \
-    }
-#include "ServiceOperations.def"
-#undef SERVICE_OPERATION
-
-private:
-    std::unique_ptr<NS_service::ServiceSoap> m_inner;
-    Script &m_script;
-};
 
 ChiGu_forAcoutInformationInfo4BCB holding(const QString &code, const QString &quantity, const QString &cost,
                                           const QString &price)
@@ -196,8 +150,8 @@ protected:
     {
         m_script.calls.clear();
         m_pane = std::make_unique<TFrameChiGu>(&m_panel, nullptr, &m_status, *m_context);
-        m_pane->setServiceFactory([this] {
-            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(m_user, s_server->url()), m_script);
+        m_pane->setServiceFactory([this](const QString &userName) {
+            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName, s_server->url()), m_script);
         });
         m_panel.resize(900, 300);
         m_panel.show();
@@ -245,7 +199,7 @@ protected:
     std::unique_ptr<Option::OperatorInfo> m_info;
     Option::Config m_config;
     std::unique_ptr<Option::AppContext> m_context;
-    Script m_script;
+    ServiceScript m_script;
     QWidget m_panel;
     QLabel m_status;
     std::unique_ptr<TFrameChiGu> m_pane;
@@ -365,7 +319,7 @@ TEST_F(HoldingsTest, AFailedQueryLeavesTheListEmptyAndAnEmptyAnswerIsASuccess)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_script = Script{};
+        m_script = ServiceScript{};
         if (c.failure) {
             m_script.failures[u"ChiGU_query_DataSet4BCB"_s] = *c.failure;
         }

@@ -1,5 +1,6 @@
 // The dialog bases: layout, the busy animation around a unit of work, and validation without it.
 #include "ClientContext.h"
+#include "ScriptedService.h"
 #include "TfrmBase.h"
 #include "TfrmBaseLogin.h"
 
@@ -124,6 +125,32 @@ TYPED_TEST(DialogBaseTest, ValidationErrorNeverStartsTheAnimation)
     EXPECT_TRUE(dialog.animation()->isHidden());
     EXPECT_EQ(dialog.animation()->movie()->state(), QMovie::NotRunning);
     EXPECT_EQ(dialog.statusBar()->currentMessage(), u"请输入团体名称"_s);
+}
+
+TYPED_TEST(DialogBaseTest, ServiceFactoryReplacesTheProxyUntilCleared)
+{
+    ClientContext client(ClientContext::closedAddress());
+    client.operatorInfo.loginName = u"张三"_s;
+    ProbeDialog<TypeParam> dialog(client.context);
+    dialog.field->setText(u"一队"_s);
+    ServiceScript script;
+    script.answers[u"getJiaoYiShiJianControlInfo"_s] =
+        std::optional<NS_service::JiaoYiShiJianControlInfo>(NS_service::JiaoYiShiJianControlInfo{});
+    QStringList names;
+    dialog.setServiceFactory([&](const QString &userName) {
+        names << userName;
+        return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName), script);
+    });
+
+    dialog.start();
+    EXPECT_TRUE(dialog.message.ok);
+    EXPECT_EQ(names, QStringList{u"张三"_s});
+    EXPECT_EQ(script.calls, QStringList{u"getJiaoYiShiJianControlInfo"_s});
+
+    dialog.setServiceFactory({});
+    dialog.start();
+    EXPECT_FALSE(dialog.message.ok);
+    EXPECT_EQ(dialog.statusBar()->currentMessage(), NS_service::networkFailureText());
 }
 
 TEST(DialogBaseLogin, ShowReady)

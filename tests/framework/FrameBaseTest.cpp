@@ -2,6 +2,7 @@
 // account box.
 #include "ClientContext.h"
 #include "MessageBox.h"
+#include "ScriptedService.h"
 #include "SimServerFixture.h"
 #include "TFrameBase.h"
 
@@ -138,6 +139,33 @@ TEST_F(FrameBaseTest, UnitOfWorkEndsInOnBackWorkDoneOnSuccessAndTransportFailure
     EXPECT_FALSE(broken.pane->message.ok);
     EXPECT_EQ(broken.status.text(),
               Prefix + u"网络故障，请联系客服："_s + NS_service::ServiceSettings::values().supportTelephone);
+}
+
+// A test's factory serves every call of the pane, the base's own included, with the logged-in name; an empty
+// one restores the real proxy.
+TEST_F(FrameBaseTest, ServiceFactoryServesEveryCallWithTheLoggedInName)
+{
+    Pane p(ClientContext::closedAddress());
+    p.client.operatorInfo.loginName = u"张三"_s;
+    ServiceScript script;
+    script.answers[u"getJiaoYiShiJianControlInfo"_s] =
+        std::optional<NS_service::JiaoYiShiJianControlInfo>(NS_service::JiaoYiShiJianControlInfo{});
+    QStringList names;
+    p.pane->setServiceFactory([&](const QString &userName) {
+        names << userName;
+        return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName), script);
+    });
+
+    p.pane->start();
+    EXPECT_TRUE(p.pane->message.ok);
+    EXPECT_TRUE(p.pane->CheckTradingTime());
+    EXPECT_EQ(names, (QStringList{u"张三"_s, u"张三"_s}));
+    EXPECT_EQ(script.calls.size(), 2);
+
+    p.pane->setServiceFactory({});
+    p.pane->start();
+    EXPECT_FALSE(p.pane->message.ok);
+    EXPECT_EQ(script.calls.size(), 2);
 }
 
 // The gate against a real service at three moments, for the six trading panes and another one.

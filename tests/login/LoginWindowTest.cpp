@@ -6,6 +6,7 @@
 #include "PasswordStore.h"
 #include "ProgramStarter.h"
 #include "RegistryValues.h"
+#include "ScriptedService.h"
 #include "ServiceSoap.h"
 #include "SimServerFixture.h"
 #include "TLoginFrm.h"
@@ -68,54 +69,6 @@ public:
         values.erase(key);
         removed << key;
     }
-};
-
-/// What a test changes about the service, and what the window called.
-struct Script
-{
-    QStringList calls;
-    /// Answers replacing the server's, by operation name (the operation's result type inside).
-    std::map<QString, std::any> answers;
-    /// Operations that fail: true for a transport failure, false for a SOAP fault.
-    std::map<QString, bool> failures;
-};
-
-template <class T> T answerOf(const std::any &answer)
-{
-    if constexpr (!std::is_void_v<T>) {
-        return std::any_cast<T>(answer);
-    }
-}
-
-class ScriptedService : public NS_service::ServiceSoap
-{
-public:
-    ScriptedService(std::unique_ptr<NS_service::ServiceSoap> inner, Script &script)
-        : m_inner(std::move(inner)), m_script(script)
-    {}
-
-#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
-    NS_service::ResultType<NS_service::result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override          \
-    {                                                                                                                  \
-        const QString operation_ = QStringLiteral(#name_);                                                             \
-        m_script.calls << operation_;                                                                                  \
-        if (const auto failure_ = m_script.failures.find(operation_); failure_ != m_script.failures.end()) {           \
-            if (failure_->second) {                                                                                    \
-                throw NS_service::TransportError(u"scripted"_s);                                                       \
-            }                                                                                                          \
-            throw NS_service::ServiceFault(u"scripted"_s, u"soap:Receiver"_s);                                         \
-        }                                                                                                              \
-        if (const auto answer_ = m_script.answers.find(operation_); answer_ != m_script.answers.end()) {               \
-            return answerOf<NS_service::ResultType<NS_service::result_>>(answer_->second);                             \
-        }                                                                                                              \
-        return m_inner->name_(NS_FOR_EACH_COMMA(NS_PARAM_ARG, __VA_ARGS__));                                           \
-    }
-#include "ServiceOperations.def"
-#undef SERVICE_OPERATION
-
-private:
-    std::unique_ptr<NS_service::ServiceSoap> m_inner;
-    Script &m_script;
 };
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
@@ -216,7 +169,7 @@ protected:
         m_context = std::make_unique<Option::AppContext>(
             Option::AppContext{*m_settings, *m_operatorInfo, m_config, u"明沼模拟炒股软件2012 标准版"_s});
         m_loggedIn = false;
-        m_script = Script{};
+        m_script = ServiceScript{};
     }
 
     TLoginFrm &open()
@@ -290,7 +243,7 @@ protected:
     std::unique_ptr<Option::OperatorInfo> m_operatorInfo;
     std::unique_ptr<Option::AppContext> m_context;
     FakePasswordStore m_passwords;
-    Script m_script;
+    ServiceScript m_script;
     bool m_loggedIn = false;
     std::unique_ptr<TLoginFrm> m_window;
 };

@@ -3,6 +3,7 @@
 // cannot give (a refused order, a damaged quote, a failing call).
 #include "AppContext.h"
 #include "MessageBox.h"
+#include "ScriptedService.h"
 #include "ServiceSettings.h"
 #include "ServiceSoap.h"
 #include "SimServerFixture.h"
@@ -40,95 +41,55 @@ const QString RechargeQuestion = u"资金不足，你需要马上进行充值？
 const QString CashDone = u"获取账户现金余额完成。"_s;
 const QString QuoteDone = u"获取个股实时行情完成。"_s;
 
-/// What the panes sent, and what a test changes about the service.
-struct Script
+/// The buy panes' view of the script: the orders and code checks sent, refused orders and a damaged quote.
+struct Script : ServiceScript
 {
-    QStringList calls;
-    QList<QStringList> buyNow;
-    QList<QStringList> buyPre;
-    QStringList checkedCodes;
-    /// The order operations answer this instead of asking the server.
-    std::optional<bool> orderAnswer;
-    /// Operations that fail: true for a transport failure, false for a SOAP fault.
-    std::map<QString, bool> failures;
     /// Changes the server's quote before the pane sees it.
     std::function<void(STRUCTExV3 &)> editQuote;
-};
 
-class ForwardingService : public NS_service::ServiceSoap
-{
-public:
-    ForwardingService(std::unique_ptr<NS_service::ServiceSoap> inner, Script &script)
-        : m_inner(std::move(inner)), m_script(script)
-    {}
-
-#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
-    NS_service::ResultType<NS_service::result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override          \
-    {                                                                                                                  \
-        before(QStringLiteral(#name_));                                                                                \
-        return m_inner->name_(NS_FOR_EACH_COMMA(NS_PARAM_ARG, __VA_ARGS__));                                           \
-    }
-#include "ServiceOperations.def"
-#undef SERVICE_OPERATION
-
-protected:
-    void before(const QString &operation)
+    QList<QStringList> buyNow() const { return argumentsOf(u"DOBuyNow_vip"_s); }
+    QList<QStringList> buyPre() const { return argumentsOf(u"DOBuyPre"_s); }
+    /// The codes Buy_Check was asked about.
+    QStringList checkedCodes() const
     {
-        m_script.calls << operation;
-        if (const auto failure = m_script.failures.find(operation); failure != m_script.failures.end()) {
-            if (failure->second) {
-                throw NS_service::TransportError(u"scripted"_s);
+        QStringList codes;
+        for (const QStringList &arguments : argumentsOf(u"Buy_Check"_s)) {
+            codes << arguments.value(1);
+        }
+        return codes;
+    }
+    /// Both order operations answer `answer` instead of asking the server; none asks the server again.
+    void answerOrders(std::optional<bool> answer)
+    {
+        for (const QString &operation : {u"DOBuyNow_vip"_s, u"DOBuyPre"_s}) {
+            if (answer) {
+                answers[operation] = *answer;
+            } else {
+                answers.erase(operation);
             }
-            throw NS_service::ServiceFault(u"scripted"_s, u"soap:Receiver"_s);
         }
     }
-
-    std::unique_ptr<NS_service::ServiceSoap> m_inner;
-    Script &m_script;
 };
 
-class ScriptedService : public ForwardingService
+/// The scripted proxy, with the script's edit applied to every quote.
+class QuoteEditingService : public ScriptedService
 {
 public:
-    using ForwardingService::ForwardingService;
+    QuoteEditingService(std::unique_ptr<NS_service::ServiceSoap> inner, Script &script)
+        : ScriptedService(std::move(inner), script), m_edits(script)
+    {}
 
-    NS_service::Int Buy_Check(const QString &userID, const QString &label) override
-    {
-        m_script.checkedCodes << label;
-        return ForwardingService::Buy_Check(userID, label);
-    }
     std::optional<STRUCTExV3> getHangQing_v3(const QString &label) override
     {
-        std::optional<STRUCTExV3> quote = ForwardingService::getHangQing_v3(label);
-        if (quote && m_script.editQuote) {
-            m_script.editQuote(*quote);
+        std::optional<STRUCTExV3> quote = ScriptedService::getHangQing_v3(label);
+        if (quote && m_edits.editQuote) {
+            m_edits.editQuote(*quote);
         }
         return quote;
     }
-    bool DOBuyNow_vip(const QString &stockcode, const QString &stockname, const QString &buyprince,
-                      const QString &buycount, const QString &userid, const QString &loginname,
-                      const QString &isquanzheng, const QString &leibei, const QString &isvip,
-                      const QString &sourceID) override
-    {
-        m_script.buyNow << QStringList{stockcode, stockname,   buyprince, buycount, userid,
-                                       loginname, isquanzheng, leibei,    isvip,    sourceID};
-        if (m_script.orderAnswer) {
-            before(u"DOBuyNow_vip"_s);
-            return *m_script.orderAnswer;
-        }
-        return ForwardingService::DOBuyNow_vip(stockcode, stockname, buyprince, buycount, userid, loginname,
-                                               isquanzheng, leibei, isvip, sourceID);
-    }
-    bool DOBuyPre(const QString &stockcode, const QString &stockname, const QString &buyprince, const QString &buycount,
-                  const QString &userid, const QString &loginname, const QString &isvip) override
-    {
-        m_script.buyPre << QStringList{stockcode, stockname, buyprince, buycount, userid, loginname, isvip};
-        if (m_script.orderAnswer) {
-            before(u"DOBuyPre"_s);
-            return *m_script.orderAnswer;
-        }
-        return ForwardingService::DOBuyPre(stockcode, stockname, buyprince, buycount, userid, loginname, isvip);
-    }
+
+private:
+    Script &m_edits;
 };
 
 class CountingObserver : public Observer
@@ -205,7 +166,7 @@ public:
     {
         auto pane = std::make_unique<Pane>(&panel, &observer, &status, client.context);
         pane->setServiceFactory([this](const QString &userName) -> std::unique_ptr<NS_service::ServiceSoap> {
-            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName), script);
+            return std::make_unique<QuoteEditingService>(NS_service::GetServiceSoap(userName), script);
         });
         Pane &opened = *pane;
         m_pane = std::move(pane);
@@ -408,8 +369,8 @@ TEST_F(BuyPaneTest, QuoteShowsTheMaximumAndABuyGoesThroughAndRefreshesTheCash)
     h.confirm();
     const QString success = name + u" "_s + s_stock + u": 以10.00价格买入900股，交易成功。"_s;
     EXPECT_EQ(shownTexts(MessageBox::Kind::Information), QStringList{success});
-    ASSERT_EQ(h.script.buyNow.size(), 1);
-    EXPECT_EQ(h.script.buyNow.first(),
+    ASSERT_EQ(h.script.buyNow().size(), 1);
+    EXPECT_EQ(h.script.buyNow().first(),
               (QStringList{s_stock, name, u"10.00"_s, u"900"_s, QString::number(h.accountId()),
                            h.client.operatorInfo.loginName, u"0"_s, u"实时买入"_s, u"0"_s, u"0"_s}));
     // Inputs emptied, the cash fetched afresh: 10000 - 9000 x 1.003.
@@ -453,7 +414,7 @@ TEST_F(BuyPaneTest, QuantityRulesRefuseBeforeAnythingIsSent)
         EXPECT_EQ(h.shown(), c.status);
         // Asked once per confirmation: leaving the quantity box only shows the rule's text.
         EXPECT_EQ(shownTexts(MessageBox::Kind::Question).count(RechargeQuestion), c.prompt ? 1 : 0);
-        EXPECT_TRUE(h.script.buyNow.isEmpty());
+        EXPECT_TRUE(h.script.buyNow().isEmpty());
     }
 
     // Yes to the recharge prompt opens the payment page.
@@ -466,7 +427,7 @@ TEST_F(BuyPaneTest, QuantityRulesRefuseBeforeAnythingIsSent)
     // A quantity typed in full width counts.
     h.type("textBox_num1", fullWidth(u"900"_s));
     h.confirm();
-    EXPECT_EQ(h.script.buyNow.size(), 1);
+    EXPECT_EQ(h.script.buyNow().size(), 1);
 }
 
 TEST_F(BuyPaneTest, CodeEntryTakesTheTrimmedHalfWidthCodeAndRefusesOtherLengths)
@@ -476,18 +437,18 @@ TEST_F(BuyPaneTest, CodeEntryTakesTheTrimmedHalfWidthCodeAndRefusesOtherLengths)
 
     h.typeAndEnter("textBox_label", fullWidth(s_stock));
     EXPECT_EQ(h.text("textBox_label"), s_stock);
-    EXPECT_EQ(h.script.checkedCodes, QStringList{s_stock});
+    EXPECT_EQ(h.script.checkedCodes(), QStringList{s_stock});
     EXPECT_EQ(h.shown(), QuoteDone);
 
     h.typeAndEnter("textBox_label", u" "_s + s_stock + u" "_s);
     EXPECT_EQ(h.text("textBox_label"), s_stock);
-    EXPECT_EQ(h.script.checkedCodes.last(), s_stock);
+    EXPECT_EQ(h.script.checkedCodes().last(), s_stock);
     EXPECT_EQ(h.shown(), QuoteDone);
 
-    const qsizetype checks = h.script.checkedCodes.size();
+    const qsizetype checks = h.script.checkedCodes().size();
     h.typeAndEnter("textBox_label", s_stock.left(5));
     EXPECT_EQ(h.shown(), u"股票代码必须6位"_s);
-    EXPECT_EQ(h.script.checkedCodes.size(), checks) << "no check for a short code";
+    EXPECT_EQ(h.script.checkedCodes().size(), checks) << "no check for a short code";
     EXPECT_EQ(h.text("textBox_name"), QString());
     EXPECT_EQ(h.text("textBox_price"), QString());
     EXPECT_EQ(h.text("textBox_num0"), QString());
@@ -537,7 +498,7 @@ TEST_F(BuyPaneTest, PriceRisingBeforeTheConfirmationRefusesForLackOfCash)
     ASSERT_TRUE(pinAsk(s_stock, 1030));
     h.confirm();
     EXPECT_EQ(h.shown(), u"资金不足"_s);
-    EXPECT_TRUE(h.script.buyNow.isEmpty());
+    EXPECT_TRUE(h.script.buyNow().isEmpty());
     EXPECT_TRUE(shownTexts(MessageBox::Kind::Question).contains(RechargeQuestion));
     EXPECT_FALSE(h.okButton()->isEnabled());
 }
@@ -548,9 +509,9 @@ TEST_F(BuyPaneTest, RefusedOrderIsAFailureAndKeepsTheInputs)
     h.open<TFrameBuy>();
     h.typeAndEnter("textBox_label", s_stock);
     h.type("textBox_num1", u"100"_s);
-    h.script.orderAnswer = false;
+    h.script.answerOrders(false);
     h.confirm();
-    EXPECT_EQ(h.script.buyNow.size(), 1);
+    EXPECT_EQ(h.script.buyNow().size(), 1);
     EXPECT_EQ(h.shown(), u"操作失败"_s);
     EXPECT_TRUE(shownTexts(MessageBox::Kind::Information).isEmpty());
     EXPECT_EQ(h.text("textBox_label"), s_stock);
@@ -558,7 +519,7 @@ TEST_F(BuyPaneTest, RefusedOrderIsAFailureAndKeepsTheInputs)
     EXPECT_FALSE(h.okButton()->isEnabled());
 
     // Entering the code again gives a new quote and a usable button.
-    h.script.orderAnswer.reset();
+    h.script.answerOrders(std::nullopt);
     h.typeAndEnter("textBox_label", s_stock);
     EXPECT_TRUE(h.okButton()->isEnabled());
 }
@@ -580,7 +541,7 @@ TEST_F(BuyPaneTest, TransportFailureShowsTheNetworkTextAndLeavesThePaneUsable)
     h.script.failures[u"getHangQing_v3"_s] = true;
     h.confirm();
     EXPECT_EQ(h.shown(), network);
-    EXPECT_TRUE(h.script.buyNow.isEmpty());
+    EXPECT_TRUE(h.script.buyNow().isEmpty());
     EXPECT_EQ(h.text("textBox_num1"), u"100"_s);
     h.script.failures.clear();
 
@@ -591,7 +552,7 @@ TEST_F(BuyPaneTest, TransportFailureShowsTheNetworkTextAndLeavesThePaneUsable)
 
     h.typeAndEnter("textBox_label", s_stock);
     h.confirm();
-    EXPECT_EQ(h.script.buyNow.size(), 1);
+    EXPECT_EQ(h.script.buyNow().size(), 1);
     EXPECT_TRUE(h.shown().contains(u"获取账户现金余额"_s));
 }
 
@@ -621,7 +582,7 @@ TEST_F(BuyPaneTest, OrderGoesOutOnlyForTheAccountThePaneShows)
     // Another window makes the other account current.
     info.setCurrentAccountIndex(1 - box->currentIndex());
     h.confirm();
-    EXPECT_TRUE(h.script.buyNow.isEmpty());
+    EXPECT_TRUE(h.script.buyNow().isEmpty());
     EXPECT_EQ(info.currentAccount.accountID, shownAccount);
     EXPECT_EQ(h.text("textBox_label"), QString());
     EXPECT_EQ(h.shown(), CashDone);
@@ -629,9 +590,9 @@ TEST_F(BuyPaneTest, OrderGoesOutOnlyForTheAccountThePaneShows)
     h.typeAndEnter("textBox_label", s_stock);
     h.type("textBox_num1", u"100"_s);
     h.confirm();
-    ASSERT_EQ(h.script.buyNow.size(), 1);
-    EXPECT_EQ(h.script.buyNow.first().at(4), QString::number(shownAccount));
-    EXPECT_EQ(h.script.buyNow.first().at(8), u"1"_s) << "a VIP account";
+    ASSERT_EQ(h.script.buyNow().size(), 1);
+    EXPECT_EQ(h.script.buyNow().first().at(4), QString::number(shownAccount));
+    EXPECT_EQ(h.script.buyNow().first().at(8), u"1"_s) << "a VIP account";
 }
 
 TEST_F(BuyPaneTest, OutsideTheSessionsOnlyPreOrdersOpen)
@@ -691,9 +652,10 @@ TEST_F(BuyPaneTest, PreOrderAtItsOwnPriceIsPlacedWithTheMaximumAtThatPrice)
     const QString name = marketQuote(s_stock)->name;
     EXPECT_EQ(shownTexts(MessageBox::Kind::Information),
               QStringList{name + u" "_s + s_stock + u": 以9.5价格买入1000股，下单成功。"_s});
-    ASSERT_EQ(h.script.buyPre.size(), 1);
-    EXPECT_EQ(h.script.buyPre.first(), (QStringList{s_stock, name, u"9.5"_s, u"1000"_s, QString::number(h.accountId()),
-                                                    h.client.operatorInfo.loginName, u"0"_s}));
+    ASSERT_EQ(h.script.buyPre().size(), 1);
+    EXPECT_EQ(h.script.buyPre().first(),
+              (QStringList{s_stock, name, u"9.5"_s, u"1000"_s, QString::number(h.accountId()),
+                           h.client.operatorInfo.loginName, u"0"_s}));
     EXPECT_EQ(h.text("textBox_label"), QString());
     EXPECT_EQ(h.text("textBox_price1"), QString());
     EXPECT_EQ(h.shown(), CashDone);
@@ -733,7 +695,7 @@ TEST_F(BuyPaneTest, PreOrderPriceRulesOnLeavingAndAtConfirmation)
         h.edit("textBox_num1")->setText(u"100"_s);
         h.confirm();
         EXPECT_EQ(h.shown(), c.status) << "at the confirmation";
-        EXPECT_TRUE(h.script.buyPre.isEmpty());
+        EXPECT_TRUE(h.script.buyPre().isEmpty());
     }
 }
 
@@ -754,11 +716,11 @@ TEST_F(BuyPaneTest, PreOrderWithoutAsksProposesTheLastPriceAndTreatsARefusalAsFa
     const auto maximum = TFrameOrderBase::maxBuyable(10000, double(market.lastFen) / 100, 0.003, 0);
     EXPECT_EQ(h.text("textBox_num0"), QString::number(*maximum));
 
-    h.script.orderAnswer = false;
+    h.script.answerOrders(false);
     h.typeAndEnter("textBox_price1", QString::number(double(market.prevCloseFen) / 100, 'f', 2));
     h.type("textBox_num1", u"100"_s);
     h.confirm();
-    EXPECT_EQ(h.script.buyPre.size(), 1);
+    EXPECT_EQ(h.script.buyPre().size(), 1);
     EXPECT_EQ(h.shown(), u"操作失败"_s);
     EXPECT_TRUE(shownTexts(MessageBox::Kind::Information).isEmpty());
     EXPECT_EQ(h.text("textBox_num1"), u"100"_s);
@@ -799,5 +761,5 @@ TEST_F(BuyPaneTest, ClosingThePaneDoesNotCountAsLeavingTheCodeBox)
     h.type("textBox_label", s_stock);
     ASSERT_TRUE(h.edit("textBox_label")->hasFocus());
     pane.hide();
-    EXPECT_TRUE(h.script.checkedCodes.isEmpty());
+    EXPECT_TRUE(h.script.checkedCodes().isEmpty());
 }

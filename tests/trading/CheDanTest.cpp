@@ -2,6 +2,7 @@
 // the frozen cash and shares given back, a pre-order the market filled meanwhile, a refused cancel, failed
 // and empty lists, and the account check before cancelling.
 #include "MessageBox.h"
+#include "ScriptedService.h"
 #include "ServiceSettings.h"
 #include "SimServerFixture.h"
 #include "TFrameCheDan.h"
@@ -18,62 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
-#include <map>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString Prefix = u"→明沼模拟炒股操作提示:"_s;
 const QString Stock = u"600000"_s;
-
-/// What a test changes about the service, and what the pane called.
-struct Script
-{
-    QStringList calls;
-    std::map<QString, std::any> answers;
-    /// Operations that fail: true for a transport failure, false for a SOAP fault.
-    std::map<QString, bool> failures;
-};
-
-template <class T> T answerOf(const std::any &answer)
-{
-    if constexpr (!std::is_void_v<T>) {
-        return std::any_cast<T>(answer);
-    }
-}
-
-class ScriptedService : public NS_service::ServiceSoap
-{
-public:
-    ScriptedService(std::unique_ptr<NS_service::ServiceSoap> inner, Script &script)
-        : m_inner(std::move(inner)), m_script(script)
-    {}
-
-#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
-    NS_service::ResultType<NS_service::result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override          \
-    {                                                                                                                  \
-        const QString operation_ = QStringLiteral(#name_);                                                             \
-        m_script.calls << operation_;                                                                                  \
-        if (const auto failure_ = m_script.failures.find(operation_); failure_ != m_script.failures.end()) {           \
-            if (failure_->second) {                                                                                    \
-                throw NS_service::TransportError(u"scripted"_s);                                                       \
-            }                                                                                                          \
-            throw NS_service::ServiceFault(u"scripted"_s, u"soap:Receiver"_s);                                         \
-        }                                                                                                              \
-        if (const auto answer_ = m_script.answers.find(operation_); answer_ != m_script.answers.end()) {               \
-            return answerOf<NS_service::ResultType<NS_service::result_>>(answer_->second);                             \
-        }                                                                                                              \
-        return m_inner->name_(NS_FOR_EACH_COMMA(NS_PARAM_ARG, __VA_ARGS__));                                           \
-    }
-#include "ServiceOperations.def"
-#undef SERVICE_OPERATION
-
-private:
-    std::unique_ptr<NS_service::ServiceSoap> m_inner;
-    Script &m_script;
-};
 
 class CheDanTest : public ::testing::Test
 {
@@ -150,8 +101,8 @@ protected:
     TFrameCheDan &open()
     {
         m_pane = std::make_unique<TFrameCheDan>(&m_panel, nullptr, &m_status, *m_context);
-        m_pane->setServiceFactory([this] {
-            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(m_user, s_server->url()), m_script);
+        m_pane->setServiceFactory([this](const QString &userName) {
+            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName, s_server->url()), m_script);
         });
         m_panel.show();
         m_pane->show();
@@ -196,7 +147,7 @@ protected:
     std::unique_ptr<Option::OperatorInfo> m_info;
     Option::Config m_config;
     std::unique_ptr<Option::AppContext> m_context;
-    Script m_script;
+    ServiceScript m_script;
     QWidget m_panel;
     QLabel m_status;
     std::unique_ptr<TFrameCheDan> m_pane;
@@ -325,7 +276,7 @@ TEST_F(CheDanTest, AFailedListIsAFailureAndAnEmptyOneASuccess)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_script = Script{};
+        m_script = ServiceScript{};
         if (c.failure) {
             m_script.failures[u"MaiDan_getlist"_s] = *c.failure;
         }

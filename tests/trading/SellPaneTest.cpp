@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "MessageBox.h"
 #include "Observer.h"
+#include "ScriptedService.h"
 #include "ServiceSoap.h"
 #include "SimServerFixture.h"
 #include "TFrameSell.h"
@@ -20,9 +21,6 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
-
-#include <any>
-#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -40,78 +38,11 @@ const QString QuoteDone = u"获取个股实时行情完成。"_s;
 const QString Failed = u"操作失败"_s;
 const QString Password = u"secret123"_s;
 
-/// What a test changes about the service, and what the pane sent.
-struct Script
+/// Whether either sell order reached the service.
+bool orderSent(const ServiceScript &script)
 {
-    QStringList calls;
-    std::map<QString, std::any> answers;
-    /// Operations that fail: true for a transport failure, false for a SOAP fault.
-    std::map<QString, bool> failures;
-    /// The arguments of the orders sent, by operation.
-    std::map<QString, QStringList> orders;
-};
-
-template <class T> T answerOf(const std::any &answer)
-{
-    if constexpr (!std::is_void_v<T>) {
-        return std::any_cast<T>(answer);
-    }
+    return script.arguments.contains(u"DOSellNow"_s) || script.arguments.contains(u"DOSellPre"_s);
 }
-
-class ScriptedService : public NS_service::ServiceSoap
-{
-public:
-    ScriptedService(std::unique_ptr<NS_service::ServiceSoap> inner, Script &script)
-        : m_inner(std::move(inner)), m_script(script)
-    {}
-
-#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
-    NS_service::ResultType<NS_service::result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override          \
-    {                                                                                                                  \
-        const QString operation_ = QStringLiteral(#name_);                                                             \
-        m_script.calls << operation_;                                                                                  \
-        if (const auto failure_ = m_script.failures.find(operation_); failure_ != m_script.failures.end()) {           \
-            if (failure_->second) {                                                                                    \
-                throw NS_service::TransportError(u"scripted"_s);                                                       \
-            }                                                                                                          \
-            throw NS_service::ServiceFault(u"scripted"_s, u"soap:Receiver"_s);                                         \
-        }                                                                                                              \
-        if (const auto answer_ = m_script.answers.find(operation_); answer_ != m_script.answers.end()) {               \
-            return answerOf<NS_service::ResultType<NS_service::result_>>(answer_->second);                             \
-        }                                                                                                              \
-        return m_inner->name_(NS_FOR_EACH_COMMA(NS_PARAM_ARG, __VA_ARGS__));                                           \
-    }
-#include "ServiceOperations.def"
-#undef SERVICE_OPERATION
-
-protected:
-    std::unique_ptr<NS_service::ServiceSoap> m_inner;
-    Script &m_script;
-};
-
-/// Records the arguments of the two sell orders, then answers as scripted.
-class RecordingService : public ScriptedService
-{
-public:
-    using ScriptedService::ScriptedService;
-
-    bool DOSellNow(const QString &stockcode, const QString &stockname, const QString &sellprince,
-                   const QString &sellcount, const QString &userid, const QString &loginname, const QString &leibei,
-                   const QString &sourceID, const QString &isvip) override
-    {
-        m_script.orders[u"DOSellNow"_s] = {stockcode, stockname, sellprince, sellcount, userid,
-                                           loginname, leibei,    sourceID,   isvip};
-        return ScriptedService::DOSellNow(stockcode, stockname, sellprince, sellcount, userid, loginname, leibei,
-                                          sourceID, isvip);
-    }
-    bool DOSellPre(const QString &stockcode, const QString &stockname, const QString &sellprince,
-                   const QString &sellcount, const QString &userid, const QString &loginname,
-                   const QString &isvip) override
-    {
-        m_script.orders[u"DOSellPre"_s] = {stockcode, stockname, sellprince, sellcount, userid, loginname, isvip};
-        return ScriptedService::DOSellPre(stockcode, stockname, sellprince, sellcount, userid, loginname, isvip);
-    }
-};
 
 class RecordingObserver : public Observer
 {
@@ -149,7 +80,7 @@ QStringList shownTexts()
 template <class Pane> class Harness
 {
 public:
-    Harness(SimServerFixture &server, const QString &user, Script &script,
+    Harness(SimServerFixture &server, const QString &user, ServiceScript &script,
             const std::function<void(Option::OperatorInfo &)> &adjust = {})
         : client(server.url())
     {
@@ -163,7 +94,7 @@ public:
         }
         pane = std::make_unique<Pane>(&panel, &observer, &status, client.context);
         pane->setServiceFactory([&script](const QString &userName) -> std::unique_ptr<NS_service::ServiceSoap> {
-            return std::make_unique<RecordingService>(NS_service::GetServiceSoap(userName), script);
+            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName), script);
         });
         panel.resize(760, 340);
         panel.show();
@@ -283,7 +214,7 @@ protected:
     QString m_user;
     QString m_account;
     std::unique_ptr<NS_service::ServiceSoap> m_service;
-    Script m_script;
+    ServiceScript m_script;
 };
 
 } // namespace
@@ -332,7 +263,7 @@ TEST_F(SellPaneTest, ListsSellableHoldingsAndSortsByClickedColumnKeepingTheChose
     h.type(u"textBox_num1"_s, u"100"_s);
     h.confirm();
     EXPECT_EQ(h.statusText(), u"数量不能大于可卖数量"_s);
-    EXPECT_FALSE(m_script.orders.contains(u"DOSellNow"_s));
+    EXPECT_FALSE(m_script.arguments.contains(u"DOSellNow"_s));
 }
 
 TEST_F(SellPaneTest, SellsAnOddLotAtBidOneAndReloadsTheHoldings)
@@ -358,8 +289,8 @@ TEST_F(SellPaneTest, SellsAnOddLotAtBidOneAndReloadsTheHoldings)
     h.confirm();
 
     ASSERT_EQ(shownTexts(), QStringList{u"浦发银行 600000: 以"_s + bid1 + u"价格卖出150股，交易成功。"_s});
-    EXPECT_EQ(m_script.orders[u"DOSellNow"_s], (QStringList{u"600000"_s, u"浦发银行"_s, bid1, u"150"_s, m_account,
-                                                            m_user, u"实时卖出"_s, u"0"_s, u"0"_s}));
+    EXPECT_EQ(m_script.lastArguments(u"DOSellNow"_s), (QStringList{u"600000"_s, u"浦发银行"_s, bid1, u"150"_s,
+                                                                   m_account, m_user, u"实时卖出"_s, u"0"_s, u"0"_s}));
     EXPECT_EQ(sellable(u"600000"_s), 100);
     // The list was reloaded, the fields emptied and the quote panel cleared.
     EXPECT_EQ(h.statusText(), HoldingsDone);
@@ -392,7 +323,7 @@ TEST_F(SellPaneTest, QuantityRulesStopTheSaleWithTheirTexts)
         h.confirm();
         EXPECT_EQ(h.statusText(), c.text) << c.typed.toStdString();
     }
-    EXPECT_TRUE(m_script.orders.empty());
+    EXPECT_FALSE(orderSent(m_script));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 
@@ -469,7 +400,7 @@ TEST_F(SellPaneTest, AFailedHoldingsQueryIsNotAnEmptyAccount)
         {"holdings", std::nullopt, false, HoldingsDone},
     };
     for (const auto &c : cases) {
-        Script script;
+        ServiceScript script;
         if (c.failure) {
             script.failures[u"ChiGu_getChiGuInfoLst_forSell"_s] = *c.failure;
         }
@@ -529,7 +460,7 @@ TEST_F(SellPaneTest, AnOrderGoesOnlyForTheAccountThePaneShows)
     h.client.operatorInfo.currentAccount = other;
     h.confirm();
 
-    EXPECT_FALSE(m_script.orders.contains(u"DOSellNow"_s));
+    EXPECT_FALSE(m_script.arguments.contains(u"DOSellNow"_s));
     EXPECT_EQ(h.client.operatorInfo.currentAccount, shown);
     EXPECT_EQ(h.statusText(), HoldingsDone);
     EXPECT_TRUE(h.box(u"textBox_label"_s)->text().isEmpty());
@@ -565,7 +496,7 @@ TEST_F(SellPaneTest, PreOrderTakesAFullWidthPriceAndIsPendingOnTheServer)
     h.confirm();
     QLocale::setDefault(saved);
 
-    EXPECT_EQ(m_script.orders[u"DOSellPre"_s],
+    EXPECT_EQ(m_script.lastArguments(u"DOSellPre"_s),
               (QStringList{u"600000"_s, u"浦发银行"_s, general, u"300"_s, m_account, m_user, u"0"_s}));
     ASSERT_EQ(shownTexts(), QStringList{u"浦发银行 600000: 以"_s + general + u"价格卖出300股，下单成功。"_s});
     EXPECT_EQ(h.statusText(), HoldingsDone);
@@ -607,7 +538,7 @@ TEST_F(SellPaneTest, PreOrderPriceRulesStopTheOrderWithTheirTexts)
         h.confirm();
         EXPECT_EQ(h.statusText(), c.text) << c.price.toStdString();
     }
-    EXPECT_TRUE(m_script.orders.empty());
+    EXPECT_FALSE(orderSent(m_script));
     EXPECT_TRUE(m_service->MaiDan_getlist(m_account).isEmpty());
 }
 
@@ -616,7 +547,7 @@ TEST(SellPaneGateTest, OutsideTheirHoursThePanesCloseThemselves)
     MessageBox::setTestMode(true);
     SimServerFixture server(u"fixed:2026-12-09T16:00:00+08:00"_s);
     server.addUser(u"evening"_s, Password);
-    Script script;
+    ServiceScript script;
     {
         MessageBox::clearShown();
         Harness<TFrameSell> h(server, u"evening"_s, script);
@@ -633,5 +564,7 @@ TEST(SellPaneGateTest, OutsideTheirHoursThePanesCloseThemselves)
         EXPECT_EQ(shownTexts(),
                   QStringList{u"服务器正在进行数据处理，不能进行埋单买卖！\n数据处理时间：15:00 - 17:00"_s});
     }
-    EXPECT_TRUE(script.calls.isEmpty());
+    // Each pane asked for the trading flags and nothing more: no holdings query, no quote.
+    const QString flags = u"getJiaoYiShiJianControlInfo"_s;
+    EXPECT_EQ(script.calls, (QStringList{flags, flags}));
 }
