@@ -77,4 +77,19 @@ QString Formatting::nowText(World &world)
     return storedTime(world.clock.now());
 }
 
+QString Formatting::phaseText(SessionTime::Phase phase)
+{
+    switch (phase) {
+    case SessionTime::Phase::PreOpen:
+        return u"未开盘"_s;
+    case SessionTime::Phase::Open:
+        return u"交易中"_s;
+    case SessionTime::Phase::Lunch:
+        return u"午间休市"_s;
+    case SessionTime::Phase::Closed:
+        break;
+    }
+    return u"已收盘"_s;
+}
+
 } // namespace sim

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SessionTime.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
     static QDateTime fromStored(const QString &text);
     /// The world clock's now in the stored form.
     static QString nowText(World &world);
+    /// The market's state as the web pages name it: 未开盘, 交易中, 午间休市, 已收盘.
+    static QString phaseText(SessionTime::Phase phase);
 };
 
 } // namespace sim

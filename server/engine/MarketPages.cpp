@@ -148,21 +148,6 @@ qint64 largestLotQuantity(qint64 cashFen, qint64 priceFen, const QStringList &ra
     return quantity;
 }
 
-QString phaseText(SessionTime::Phase phase)
-{
-    switch (phase) {
-    case SessionTime::Phase::PreOpen:
-        return u"未开盘"_s;
-    case SessionTime::Phase::Open:
-        return u"交易中"_s;
-    case SessionTime::Phase::Lunch:
-        return u"午间休市"_s;
-    case SessionTime::Phase::Closed:
-        break;
-    }
-    return u"已收盘"_s;
-}
-
 QString section(const QString &heading, const QString &markup)
 {
     return u"<h2>"_s + H::escape(heading) + u"</h2>\n"_s + markup + u'\n';
@@ -205,7 +190,7 @@ QString page(const QString &title, const QString &body)
 /// The time line of a data page, and the "暂无数据" section when nothing has traded.
 QString marketHeader(const QDateTime &at, const SessionTime::Position &position, bool anyQuote, bool anyTrade)
 {
-    QString state = anyQuote ? phaseText(position.phase) : u"无行情"_s;
+    QString state = anyQuote ? Formatting::phaseText(position.phase) : u"无行情"_s;
     // On a day without trading the prices are the last trading day's close.
     if (anyQuote && position.day != MarketClock::toChinaTime(at).date()) {
         state = u"休市，显示%1的收盘行情"_s.arg(position.day.toString(Qt::ISODate));

@@ -102,21 +102,6 @@ QString span(const QString &id, const QString &cssClass, const QString &text)
     return u"<span id=\""_s + id + u"\" class=\""_s + cssClass + u"\">"_s + H::escape(text) + u"</span>"_s;
 }
 
-QString phaseText(SessionTime::Phase phase)
-{
-    switch (phase) {
-    case SessionTime::Phase::PreOpen:
-        return u"未开盘"_s;
-    case SessionTime::Phase::Open:
-        return u"交易中"_s;
-    case SessionTime::Phase::Lunch:
-        return u"午间休市"_s;
-    case SessionTime::Phase::Closed:
-        break;
-    }
-    return u"已收盘"_s;
-}
-
 /// The market's state line at `at`: time and phase, or the day whose close is shown on a day off.
 QString stateText(const QDateTime &at)
 {
@@ -127,7 +112,7 @@ QString stateText(const QDateTime &at)
     if (position.day != MarketClock::toChinaTime(at).date()) {
         return u"休市，%1收盘"_s.arg(position.day.toString(Qt::ISODate));
     }
-    return phaseText(position.phase);
+    return Formatting::phaseText(position.phase);
 }
 
 QJsonObject row(const Quote &quote)
