@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "MessageBox.h"
+#include "ServiceSettings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -124,6 +125,30 @@ bool TFrameBase::tradingAllowed(const QString &paneName, const JiaoYiShiJianCont
         *refusal = allowed ? QString() : message;
     }
     return allowed;
+}
+
+void TFrameBase::guarded(const std::function<void()> &step, const QString &faultText)
+{
+    try {
+        step();
+    } catch (const NS_service::TransportError &) {
+        message.ok = false;
+        message.text = NS_service::networkFailureText();
+    } catch (const NS_service::ServiceFault &) {
+        message.ok = false;
+        message.text = faultText;
+    }
+}
+
+bool TFrameBase::CheckTradingTimeOrClose()
+{
+    if (CheckTradingTime()) {
+        return true;
+    }
+    if (host) {
+        host->CloseFrame();
+    }
+    return false;
 }
 
 bool TFrameBase::CheckTradingTime()

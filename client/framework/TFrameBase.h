@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -52,6 +53,8 @@ public:
     /// The trading-time gate for this pane (decided by its object name). Shows the refusal in a message
     /// box and answers false when trading is not allowed or the flags cannot be fetched.
     bool CheckTradingTime();
+    /// CheckTradingTime, and when trading is not allowed the pane asks its host to close it.
+    bool CheckTradingTimeOrClose();
     /// Whether `price` lies strictly inside the day's price band of the quote's stock.
     bool CheckPriceBand(const NS_service::STRUCTExV3 &quote, double price);
 
@@ -92,6 +95,10 @@ public:
     void setServiceFactory(ServiceFactory factory);
 
 protected:
+    /// Runs a service step: a transport failure becomes the network-failure text, a SOAP fault `faultText`,
+    /// both with `message.ok` false; the step itself fills `message` otherwise.
+    void guarded(const std::function<void()> &step, const QString &faultText);
+
     /// On the first show the pane's caption labels name their fields (Accessibility::labelFields).
     void showEvent(QShowEvent *event) override;
 

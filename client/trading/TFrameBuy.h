@@ -4,8 +4,6 @@
 
 #include <memory>
 
-class QTimer;
-
 namespace Ui {
 class TFrameBuy;
 }
@@ -17,38 +15,17 @@ class TFrameBuy : public TFrameOrderBase
     Q_OBJECT
 
 public:
-    using BUY = OrderRecord;
-
-    /// Work codes.
-    enum Code : qint32
-    {
-        QuoteStep = 0,
-        Buy = 1,
-        CheckStep = 2,
-        CashStep = 3,
-    };
-
     TFrameBuy(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
     ~TFrameBuy() override;
 
-    void DoBackWork() override;
-    void OnBackWorkDone() override;
-
     static QString title();
 
-    void Timer1Timer();
-    void ComboBox_accountNameCloseUp();
-    void button_okClick();
     void button_returnClick();
 
 protected:
-    void textBox_labelExit(QLineEdit *sender) override;
-    void textBox_labelKeyDown(QLineEdit *sender, int key) override;
+    /// The order at ask 1 of a fresh quote (code 1).
+    void orderStep(NS_service::ServiceSoap &service) override;
 
 private:
-    void runStep(NS_service::ServiceSoap &proxy);
-    void buy(NS_service::ServiceSoap &service);
-
     std::unique_ptr<Ui::TFrameBuy> m_ui;
-    QTimer *Timer1 = nullptr;
 };

@@ -4,8 +4,6 @@
 
 #include <memory>
 
-class QTimer;
-
 namespace Ui {
 class TFrameBuypre;
 }
@@ -18,39 +16,15 @@ class TFrameBuypre : public TFrameOrderBase
     Q_OBJECT
 
 public:
-    using BUY = OrderRecord;
-
-    /// Work codes.
-    enum Code : qint32
-    {
-        QuoteStep = 0,
-        PreOrder = 1,
-        CheckStep = 2,
-        CashStep = 3,
-    };
-
     TFrameBuypre(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
     ~TFrameBuypre() override;
 
-    void DoBackWork() override;
-    void OnBackWorkDone() override;
-
     static QString title();
 
-    void Timer1Timer();
-    void ComboBox_accountNameCloseUp();
-    void button_okClick();
-
 protected:
-    void textBox_labelExit(QLineEdit *sender) override;
-    void textBox_labelKeyDown(QLineEdit *sender, int key) override;
+    /// The pre-order at the typed price, the band and the cash checked on a fresh quote (code 1).
+    void orderStep(NS_service::ServiceSoap &service) override;
 
 private:
-    /// Half-width price, a number above 0 inside the day's band; a valid price recomputes the maximum at it.
-    bool priceRulesPass();
-    void runStep(NS_service::ServiceSoap &proxy);
-    void preOrder(NS_service::ServiceSoap &service);
-
     std::unique_ptr<Ui::TFrameBuypre> m_ui;
-    QTimer *Timer1 = nullptr;
 };

@@ -146,79 +146,58 @@ void TFrameCheDan::listOrders()
 {
     m_orders.clear();
     m_work.chosen = -1;
-    try {
-        m_orders = service()->MaiDan_getlist(QString::number(context().operatorInfo.currentAccount.accountID));
-        message.ok = true;
-        message.text = u"获取账户埋单数据...完成。"_s;
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-    } catch (const NS_service::ServiceFault &) {
-        // A refused or unreadable answer is no evidence that nothing is waiting.
-        message.ok = false;
-        message.text = u"获取账户埋单数据...失败。"_s;
-    }
+    // A refused or unreadable answer is no evidence that nothing is waiting.
+    guarded(
+        [this] {
+            m_orders = service()->MaiDan_getlist(QString::number(context().operatorInfo.currentAccount.accountID));
+            message.ok = true;
+            message.text = u"获取账户埋单数据...完成。"_s;
+        },
+        u"获取账户埋单数据...失败。"_s);
 }
 
 void TFrameCheDan::lookUpQuote()
 {
-    try {
-        const QuoteLookup::Outcome outcome = QuoteLookup::lookUp(*service(), m_work.label, m_work.quote,
-                                                                 QuoteLookup::MarketChecks::SuspendedOrLimitDown);
-        message.ok = outcome.ok;
-        message.text = outcome.text;
-    } catch (const NS_service::TransportError &) {
+    guarded(
+        [this] {
+            const QuoteLookup::Outcome outcome = QuoteLookup::lookUp(*service(), m_work.label, m_work.quote,
+                                                                     QuoteLookup::MarketChecks::SuspendedOrLimitDown);
+            message.ok = outcome.ok;
+            message.text = outcome.text;
+        },
+        u"个股没有实时数据或代码错误"_s);
+}
+
+void TFrameCheDan::withChosen(const std::function<void(const CheDanInfo &)> &step)
+{
+    const CheDanInfo *order = chosen();
+    if (!order) {
         message.ok = false;
-        message.text = NS_service::networkFailureText();
-    } catch (const NS_service::ServiceFault &) {
-        message.ok = false;
-        message.text = u"个股没有实时数据或代码错误"_s;
+        message.text = OperationFailed;
+        return;
     }
+    guarded([&] { step(*order); }, OperationFailed);
 }
 
 void TFrameCheDan::checkWaiting()
 {
-    const CheDanInfo *order = chosen();
-    if (!order) {
-        message.ok = false;
-        message.text = OperationFailed;
-        return;
-    }
-    try {
-        message.ok = service()->MaiDan_IsWaitForDone(QString::number(order->SourceID));
+    withChosen([this](const CheDanInfo &order) {
+        message.ok = service()->MaiDan_IsWaitForDone(QString::number(order.SourceID));
         message.text = message.ok ? u"允许撤单"_s : u"埋单已经被处理，不能撤单..."_s;
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-    } catch (const NS_service::ServiceFault &) {
-        message.ok = false;
-        message.text = OperationFailed;
-    }
+    });
 }
 
 void TFrameCheDan::cancelOrder()
 {
-    const CheDanInfo *order = chosen();
-    if (!order) {
-        message.ok = false;
-        message.text = OperationFailed;
-        return;
-    }
-    try {
+    withChosen([this](const CheDanInfo &order) {
         const bool cancelled = service()->DOCheDan(
-            order->label.value_or(QString()), order->name.value_or(QString()), order->dongJieZiJin.text(),
-            QString::number(order->guPiaoCount), QString::number(context().operatorInfo.currentAccount.accountID),
-            QString::number(order->SourceID), order->leibie.value_or(QString()), u"用户撤单"_s);
+            order.label.value_or(QString()), order.name.value_or(QString()), order.dongJieZiJin.text(),
+            QString::number(order.guPiaoCount), QString::number(context().operatorInfo.currentAccount.accountID),
+            QString::number(order.SourceID), order.leibie.value_or(QString()), u"用户撤单"_s);
         // The service refusing the cancel is a failure, not a success with the wrong text.
         message.ok = cancelled;
         message.text = cancelled ? CancelDone : OperationFailed;
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-    } catch (const NS_service::ServiceFault &) {
-        message.ok = false;
-        message.text = OperationFailed;
-    }
+    });
 }
 
 void TFrameCheDan::showOrders()

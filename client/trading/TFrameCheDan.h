@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,8 @@ public:
 
 private:
     const NS_service::CheDanInfo *chosen() const;
+    /// Runs a service step on the chosen pre-order; none chosen, a SOAP fault or a failed call is "操作失败".
+    void withChosen(const std::function<void(const NS_service::CheDanInfo &)> &step);
     void refresh();
     void showOrders();
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -87,10 +88,12 @@ QString TFrameOrderBase::shortOfCashText()
     return u"资金不足"_s;
 }
 
-void TFrameOrderBase::setUpOrderPane(const OrderWidgets &widgets, const QString &title)
+void TFrameOrderBase::setUpOrderPane(const PaneRules &rules)
 {
-    m_widgets = widgets;
-    m_title = title;
+    m_widgets = OrderWidgets::of(this);
+    m_rules = rules;
+    m_widgets.cashLabel->clear();
+    move(0, y());
     fillAccountBox(m_widgets.accountBox);
     for (QLineEdit *box : {m_widgets.codeBox, m_widgets.nameBox, m_widgets.priceBox, m_widgets.orderPriceBox,
                            m_widgets.maximumBox, m_widgets.quantityBox}) {
@@ -98,6 +101,172 @@ void TFrameOrderBase::setUpOrderPane(const OrderWidgets &widgets, const QString 
             box->installEventFilter(this);
             m_watched.append(box);
         }
+    }
+    connect(m_widgets.accountBox, &QComboBox::activated, this, &TFrameOrderBase::ComboBox_accountNameCloseUp);
+    connect(m_widgets.okButton, &QPushButton::clicked, this, &TFrameOrderBase::button_okClick);
+
+    m_widgets.okButton->setEnabled(false);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(u"Timer1"_s);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TFrameOrderBase::Timer1Timer);
+    Timer1->start();
+}
+
+void TFrameOrderBase::Timer1Timer()
+{
+    Timer1->stop();
+    if (!CheckTradingTimeOrClose()) {
+        return;
+    }
+    for (QLineEdit *box : {m_widgets.codeBox, m_widgets.orderPriceBox, m_widgets.quantityBox}) {
+        if (box) {
+            box->setEnabled(true);
+        }
+    }
+    // A pane that needs a quote first has nothing to confirm until a quote step has succeeded.
+    m_widgets.okButton->setEnabled(m_rules.okAtStart);
+    startWork(CashStep, u"获取账户现金余额..."_s);
+}
+
+void TFrameOrderBase::ComboBox_accountNameCloseUp()
+{
+    changeAccount(CashStep);
+}
+
+void TFrameOrderBase::textBox_labelExit(QLineEdit *sender)
+{
+    if (sender == m_widgets.codeBox) {
+        acceptCode(CheckStep);
+    } else if (sender == m_widgets.orderPriceBox) {
+        priceRulesPass();
+    } else if (sender == m_widgets.quantityBox) {
+        quantityRulesPass(buyQuantityTexts(), false);
+    }
+}
+
+void TFrameOrderBase::textBox_labelKeyDown(QLineEdit *sender, int key)
+{
+    QList<QLineEdit *> entries{m_widgets.codeBox};
+    if (m_widgets.orderPriceBox) {
+        entries.append(m_widgets.orderPriceBox);
+    }
+    entries.append(m_widgets.quantityBox);
+    const qsizetype at = entries.indexOf(sender);
+    if (at < 0) {
+        return;
+    }
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!enter) {
+        ShowReady();
+    } else if (at + 1 < entries.size()) {
+        entries.at(at + 1)->setFocus(Qt::TabFocusReason);
+    }
+}
+
+bool TFrameOrderBase::priceRulesPass()
+{
+    QLineEdit *box = m_widgets.orderPriceBox;
+    const QString half = Option::ToHalfWidth(box->text());
+    if (half != box->text()) {
+        box->setText(half);
+    }
+    const std::optional<double> price = parseNumber(half);
+    if (!price) {
+        ShowStatus(u"价格错误"_s);
+        return false;
+    }
+    if (!(*price > 0)) {
+        ShowStatus(u"价格不能为0"_s);
+        return false;
+    }
+    if (!CheckPriceBand(m_work.quote.value_or(NS_service::STRUCTExV3{}), *price)) {
+        ShowStatus(u"价格不能超出涨跌幅度"_s);
+        return false;
+    }
+    // The largest quantity follows the price the order will be placed at.
+    if (const std::optional<qint32> maximum = maximumAt(*price)) {
+        m_work.maximum = *maximum;
+        m_widgets.maximumBox->setText(QString::number(*maximum));
+    }
+    return true;
+}
+
+void TFrameOrderBase::button_okClick()
+{
+    if (!quantityRulesPass(buyQuantityTexts())) {
+        return;
+    }
+    // The price is judged before it is used: a price that is no number never reaches the order.
+    if (m_widgets.orderPriceBox && !priceRulesPass()) {
+        return;
+    }
+    if (!CheckTradingTimeOrClose() || !ensureOwnAccount(CashStep)) {
+        return;
+    }
+    m_work.stockCode = m_widgets.codeBox->text();
+    m_work.quantity = m_widgets.quantityBox->text().trimmed().toInt();
+    if (m_widgets.orderPriceBox) {
+        m_work.price = parseNumber(m_widgets.orderPriceBox->text()).value_or(0);
+    }
+    m_widgets.okButton->setEnabled(false);
+    startWork(OrderStep);
+}
+
+void TFrameOrderBase::DoBackWork()
+{
+    // The proxy is released before the completion, which may start the next unit of work.
+    {
+        const std::unique_ptr<NS_service::ServiceSoap> proxy = service();
+        switch (message.code) {
+        case QuoteStep:
+            quoteStep(*proxy);
+            break;
+        case OrderStep:
+            orderStep(*proxy);
+            break;
+        case CheckStep:
+            buyCheckStep(*proxy);
+            break;
+        case CashStep:
+            cashStep(*proxy);
+            break;
+        default:
+            break;
+        }
+    }
+    worker->OnBackWorkDone();
+}
+
+void TFrameOrderBase::OnBackWorkDone()
+{
+    switch (message.code) {
+    case QuoteStep:
+        completeQuote(m_rules.source);
+        if (message.ok && m_widgets.orderPriceBox) {
+            // The current price is proposed as the order's price.
+            m_widgets.orderPriceBox->setText(m_widgets.priceBox->text());
+            m_widgets.orderPriceBox->setFocus(Qt::OtherFocusReason);
+        }
+        ShowStatus(message.text);
+        break;
+    case OrderStep:
+        if (message.ok) {
+            completeOrderSent(CashStep);
+        } else {
+            ShowStatus(message.text);
+            promptWhenShortOfCash();
+        }
+        break;
+    case CheckStep:
+        completeBuyCheck(QuoteStep);
+        break;
+    case CashStep:
+        completeCash();
+        break;
+    default:
+        ShowStatus(message.text);
+        break;
     }
 }
 
@@ -189,15 +358,21 @@ void TFrameOrderBase::fail(TFrameBase::BackWorkMessage &message, const QString &
     message.text = text;
 }
 
-void TFrameOrderBase::guarded(const std::function<void()> &step, const QString &failureText)
+void TFrameOrderBase::sendOrder(const QString &price, const QString &doneText,
+                                const std::function<bool(const OrderTicket &)> &call)
 {
-    try {
-        step();
-    } catch (const NS_service::TransportError &) {
-        fail(message, NS_service::networkFailureText());
-    } catch (const NS_service::ServiceFault &) {
-        fail(message, failureText);
-    }
+    const OrderTicket ticket = OrderTicket::of(*m_work.quote, context().operatorInfo, price, m_work.quantity);
+    message.ok = false;
+    guarded(
+        [&] {
+            if (!call(ticket)) {
+                fail(message, u"操作失败"_s);
+                return;
+            }
+            message.ok = true;
+            message.text = ticket.summary(u"买入"_s) + doneText;
+        },
+        u"操作失败"_s);
 }
 
 void TFrameOrderBase::cashStep(NS_service::ServiceSoap &service)
@@ -281,6 +456,11 @@ std::optional<qint32> TFrameOrderBase::maximumAt(double price) const
         return std::nullopt;
     }
     return maxBuyable(*cash, price, commission, tax);
+}
+
+bool TFrameOrderBase::quoteStep(NS_service::ServiceSoap &service)
+{
+    return quoteStep(service, m_rules.checks, m_rules.source);
 }
 
 bool TFrameOrderBase::quoteStep(NS_service::ServiceSoap &service, QuoteLookup::MarketChecks checks, PriceSource source)
@@ -417,7 +597,7 @@ void TFrameOrderBase::rechargePrompt()
     if (context().operatorInfo.dasai == 1) {
         return;
     }
-    if (MessageBox::question(this, m_title, u"资金不足，你需要马上进行充值？"_s)) {
+    if (MessageBox::question(this, m_rules.title, u"资金不足，你需要马上进行充值？"_s)) {
         // Whether the browser could be asked does not matter to the order.
         UrlOpener::open(context().config.paymentPage);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrderWidgets.h"
 #include "QuoteLookup.h"
 #include "TFrameBase.h"
 
@@ -10,22 +11,30 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class TFrameHangQingBase;
+class QTimer;
 
-/// The steps the buying order panes share: the account selector, the cash step, the code entry with its
-/// six-digit rule, the eligibility check, the quote step with the largest buyable quantity, the quantity
-/// rules and the recharge prompt. A pane hands over its widgets and texts once and calls the steps from its
-/// own DoBackWork and OnBackWorkDone; the steps fill `message` and the work record and touch only the
-/// widgets they were given.
+/// What the buying order panes share: the one-shot start, the account selector, the cash step, the code entry
+/// with its six-digit rule, the eligibility check, the quote step with the largest buyable quantity, the
+/// order price and quantity rules, the confirmation and the recharge prompt. A pane names its title and how
+/// it differs (market checks, reference price) once, and supplies only its order step; the steps fill
+/// `message` and the work record and touch only the pane's order widgets.
+///
+/// Work codes: 0 quote step, 1 the order (the pane's own step), 2 eligibility check, 3 cash step.
 class TFrameOrderBase : public TFrameBase
 {
     Q_OBJECT
 
 public:
+    enum Code : qint32
+    {
+        QuoteStep = 0,
+        OrderStep = 1,
+        CheckStep = 2,
+        CashStep = 3,
+    };
+
     /// The pane's work record: what the current order is about.
     struct OrderRecord
     {
@@ -47,6 +56,19 @@ public:
 
     const OrderRecord &work() const { return m_work; }
 
+    /// The one-shot start timer (500 ms), started at creation.
+    QTimer *Timer1 = nullptr;
+
+    void DoBackWork() override;
+    void OnBackWorkDone() override;
+
+    // Handlers shared by the buying panes.
+    /// The start: the trading-time gate (closing the pane when closed), the inputs enabled, the cash fetched.
+    void Timer1Timer();
+    void ComboBox_accountNameCloseUp();
+    /// The order price (pre-order panes) and quantity rules, the gate and the account check, then the order.
+    void button_okClick();
+
     /// The largest whole-lot quantity that `cash` buys at `price` when every yuan costs
     /// (1 + commission + tax): cash / ((1 + commission + tax) × price), truncated, then truncated to hundreds.
     /// nullopt when the figures cannot give a quantity (a price not above 0, anything not finite, a result
@@ -57,22 +79,6 @@ public:
     static std::optional<double> parseNumber(const QString &text);
 
 protected:
-    /// The widgets the shared steps work on, by their role.
-    struct OrderWidgets
-    {
-        QComboBox *accountBox = nullptr;
-        QLabel *cashLabel = nullptr;
-        QLineEdit *codeBox = nullptr;
-        QLineEdit *nameBox = nullptr;
-        QLineEdit *priceBox = nullptr;
-        /// The pane's own price box, emptied with the stock fields (none in real-time panes).
-        QLineEdit *orderPriceBox = nullptr;
-        QLineEdit *maximumBox = nullptr;
-        QLineEdit *quantityBox = nullptr;
-        QPushButton *okButton = nullptr;
-        TFrameHangQingBase *quotePanel = nullptr;
-    };
-
     /// The texts of the quantity rules (the short-sell pane words them differently).
     struct QuantityTexts
     {
@@ -91,13 +97,32 @@ protected:
         Ask1OrLast,
     };
 
-    /// Hands the widgets over, fills the account box and watches the edit boxes for leaving and keys.
-    /// `title` is the caption of the recharge prompt.
-    void setUpOrderPane(const OrderWidgets &widgets, const QString &title);
+    /// How a buying pane differs from the others.
+    struct PaneRules
+    {
+        /// The caption of the recharge prompt.
+        QString title;
+        QuoteLookup::MarketChecks checks = QuoteLookup::MarketChecks::SuspendedOrLimitUp;
+        PriceSource source = PriceSource::Ask1;
+        /// Whether `button_ok` is enabled at the start, before any quote step.
+        bool okAtStart = true;
+    };
 
-    /// Leaving one of the watched edit boxes, and a key pressed in one.
-    virtual void textBox_labelExit(QLineEdit *sender) = 0;
-    virtual void textBox_labelKeyDown(QLineEdit *sender, int key) = 0;
+    /// After setupUi: finds the order widgets, empties the cash label, fills the account box, watches the edit
+    /// boxes for leaving and keys, connects the account box and `button_ok`, and starts Timer1.
+    void setUpOrderPane(const PaneRules &rules);
+
+    /// The order step (code 1), filling `message`.
+    virtual void orderStep(NS_service::ServiceSoap &service) = 0;
+
+    /// Leaving one of the watched edit boxes: the code rule, the order price rules, the quantity rules.
+    void textBox_labelExit(QLineEdit *sender);
+    /// A key in one of them: any key but Enter shows "就绪"; Enter moves from the code box on to the order
+    /// price box (if any) and then the quantity box.
+    void textBox_labelKeyDown(QLineEdit *sender, int key);
+    /// Half-width order price, a number above 0 inside the day's band; a valid price recomputes the maximum
+    /// at it.
+    bool priceRulesPass();
 
     // Starting units of work.
     /// Status text, work code, DoBackWork.
@@ -115,6 +140,8 @@ protected:
     // Work steps (inside DoBackWork): each fills `message`.
     void cashStep(NS_service::ServiceSoap &service);
     void buyCheckStep(NS_service::ServiceSoap &service);
+    /// The quote step with the pane's own checks and reference price.
+    bool quoteStep(NS_service::ServiceSoap &service);
     /// Quote lookup and market checks, the cash, the reference price and the maximum at it.
     bool quoteStep(NS_service::ServiceSoap &service, QuoteLookup::MarketChecks checks, PriceSource source);
     /// The maximum at another price from the cash already held; nullopt when the cash text is unusable.
@@ -123,8 +150,9 @@ protected:
     double referencePrice(PriceSource source) const;
     /// The text of the held quote's reference price: ask 1 as received, or the last price, or "0".
     QString referencePriceText(PriceSource source) const;
-    /// Runs `step`, turning the two failure kinds into the network-failure text or `failureText`.
-    void guarded(const std::function<void()> &step, const QString &failureText);
+    /// Sends the order at `price` through `call` and fills `message`: true is success with
+    /// "<name> <code>: 以<price>价格买入<quantity>股，" and `doneText`; false and a SOAP fault "操作失败".
+    void sendOrder(const QString &price, const QString &doneText, const std::function<bool(const OrderTicket &)> &call);
     static void fail(TFrameBase::BackWorkMessage &message, const QString &text);
 
     // Completions.
@@ -160,6 +188,6 @@ private:
     void unwatch();
 
     OrderWidgets m_widgets;
-    QString m_title;
+    PaneRules m_rules;
     QList<QLineEdit *> m_watched;
 };

@@ -18,8 +18,6 @@ public:
     TFrameSell(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
     ~TFrameSell() override;
 
-    void button_okClick();
-
 protected:
     void orderStep() override;
     void quoteReady() override;

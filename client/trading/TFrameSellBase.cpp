@@ -40,9 +40,9 @@ TFrameSellBase::TFrameSellBase(QWidget *panel, Observer *host, QLabel *statusCon
 
 TFrameSellBase::~TFrameSellBase() = default;
 
-void TFrameSellBase::setUpSellPane(const SellWidgets &widgets)
+void TFrameSellBase::setUpSellPane()
 {
-    m_widgets = widgets;
+    m_widgets = OrderWidgets::of(this);
     move(0, y());
     fillAccountBox(m_widgets.accountBox);
     m_widgets.okButton->setEnabled(false);
@@ -51,6 +51,7 @@ void TFrameSellBase::setUpSellPane(const SellWidgets &widgets)
     m_widgets.list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_widgets.list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_widgets.list, &QTreeWidget::itemSelectionChanged, this, &TFrameSellBase::listView1SelectItem);
+    connect(m_widgets.okButton, &QPushButton::clicked, this, &TFrameSellBase::button_okClick);
 
     Timer1->start();
 }
@@ -58,10 +59,7 @@ void TFrameSellBase::setUpSellPane(const SellWidgets &widgets)
 void TFrameSellBase::Timer1Timer()
 {
     Timer1->stop();
-    if (!CheckTradingTime()) {
-        if (host) {
-            host->CloseFrame();
-        }
+    if (!CheckTradingTimeOrClose()) {
         return;
     }
     m_widgets.okButton->setEnabled(false);
@@ -179,19 +177,15 @@ void TFrameSellBase::OnBackWorkDone()
 void TFrameSellBase::holdingsStep()
 {
     m_holdings.clear();
-    try {
-        m_holdings =
-            service()->ChiGu_getChiGuInfoLst_forSell(QString::number(context().operatorInfo.currentAccount.accountID));
-        message.ok = true;
-        message.text = u"获取账户持股数据...完成。"_s;
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-    } catch (const NS_service::ServiceFault &) {
-        // A query that failed is no proof of an empty account: say so rather than show "no holdings".
-        message.ok = false;
-        message.text = u"获取账户持股数据...失败（或无数据）。"_s;
-    }
+    // A query that failed is no proof of an empty account: say so rather than show "no holdings".
+    guarded(
+        [this] {
+            m_holdings = service()->ChiGu_getChiGuInfoLst_forSell(
+                QString::number(context().operatorInfo.currentAccount.accountID));
+            message.ok = true;
+            message.text = u"获取账户持股数据...完成。"_s;
+        },
+        u"获取账户持股数据...失败（或无数据）。"_s);
 }
 
 void TFrameSellBase::holdingsDone()
@@ -219,20 +213,59 @@ void TFrameSellBase::quoteStep(ServiceSoap &service)
     message.text = outcome.text;
 }
 
-void TFrameSellBase::sendOrder(const std::function<bool(ServiceSoap &)> &call, const QString &successText)
+void TFrameSellBase::sendOrder(const QString &price, const QString &doneText,
+                               const std::function<bool(ServiceSoap &, const OrderTicket &)> &call)
 {
-    try {
-        // The service answers false when it did not take the order (not enough shares any more, a closed
-        // market): that is a failure, never the success text.
-        message.ok = call(*service());
-        message.text = message.ok ? successText : u"操作失败"_s;
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-    } catch (const NS_service::ServiceFault &) {
-        message.ok = false;
-        message.text = u"操作失败"_s;
+    const OrderTicket ticket = OrderTicket::of(*m_sell.quote, context().operatorInfo, price, m_sell.quantity);
+    guarded(
+        [&] {
+            // The service answers false when it did not take the order (not enough shares any more, a closed
+            // market): that is a failure, never the success text.
+            message.ok = call(*service(), ticket);
+            message.text = message.ok ? ticket.summary(u"卖出"_s) + doneText : u"操作失败"_s;
+        },
+        u"操作失败"_s);
+}
+
+void TFrameSellBase::button_okClick()
+{
+    if ((m_widgets.orderPriceBox && !priceRules()) || !sellQuantityRules()) {
+        return;
     }
+    if (!CheckTradingTimeOrClose() || !ensureOwnAccount()) {
+        return;
+    }
+    message.code = OrderStep;
+    m_widgets.okButton->setEnabled(false);
+    worker->DoBackWork();
+}
+
+bool TFrameSellBase::priceRules()
+{
+    QLineEdit *box = m_widgets.orderPriceBox;
+    if (box->text().trimmed().isEmpty()) {
+        ShowStatus(u"请输入交易价格"_s);
+        return false;
+    }
+    const QString halfWidth = Option::ToHalfWidth(box->text());
+    if (halfWidth != box->text()) {
+        box->setText(halfWidth);
+    }
+    const std::optional<double> price = parseNumber(box->text());
+    if (!price) {
+        ShowStatus(u"价格错误"_s);
+        return false;
+    }
+    m_sell.price = *price;
+    if (*price <= 0) {
+        ShowStatus(u"价格不能为0"_s);
+        return false;
+    }
+    if (!CheckPriceBand(m_sell.quote.value_or(NS_service::STRUCTExV3{}), *price)) {
+        ShowStatus(u"价格不能超出涨跌幅度"_s);
+        return false;
+    }
+    return true;
 }
 
 void TFrameSellBase::orderDone()
@@ -292,11 +325,6 @@ bool TFrameSellBase::ensureOwnAccount()
     }
     ComboBox_accountNameCloseUp(m_widgets.accountBox->currentIndex());
     return false;
-}
-
-QString TFrameSellBase::vipFlag() const
-{
-    return IsVipAccount(context().operatorInfo.currentAccount.accountType.value_or(QString())) ? u"1"_s : u"0"_s;
 }
 
 QString TFrameSellBase::bid1Text() const

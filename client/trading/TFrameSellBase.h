@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrderWidgets.h"
 #include "QuoteLookup.h"
 #include "TFrameBase.h"
 
@@ -10,13 +11,8 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
 class QTimer;
-class QTreeWidget;
 class ReportList;
-class TFrameHangQingBase;
 
 /// What the two sell panes share: the account's sellable holdings in a sortable list, choosing a holding
 /// (its quote, the sellable quantity proposed), the quantity rules of selling (any positive quantity up to
@@ -58,6 +54,9 @@ public:
     void DoBackWork() override;
     void OnBackWorkDone() override;
 
+    /// The order price (pre-order pane) and quantity rules, the gate and the account check, then the order.
+    void button_okClick();
+
     /// A number as the user typed it: surrounding blanks allowed, "." as the decimal point, finite.
     static std::optional<double> parseNumber(const QString &text);
     /// A whole number as typed: surrounding blanks allowed, decimal digits with an optional sign.
@@ -66,28 +65,12 @@ public:
     static qint32 leadingNumber(const QString &text);
 
 protected:
-    /// The widgets the shared steps work on, by their role.
-    struct SellWidgets
-    {
-        QComboBox *accountBox = nullptr;
-        QTreeWidget *list = nullptr;
-        QLineEdit *codeBox = nullptr;
-        QLineEdit *nameBox = nullptr;
-        QLineEdit *priceBox = nullptr;
-        /// The pre-order price box; none in the real-time pane.
-        QLineEdit *orderPriceBox = nullptr;
-        QLineEdit *maximumBox = nullptr;
-        QLineEdit *quantityBox = nullptr;
-        QPushButton *okButton = nullptr;
-        TFrameHangQingBase *quotePanel = nullptr;
-    };
-
     TFrameSellBase(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
 
-    /// Hands the widgets over (after setupUi), fills the account box, disables `button_ok`, connects the
-    /// account box and the list, and enables Timer1.
-    void setUpSellPane(const SellWidgets &widgets);
-    const SellWidgets &widgets() const { return m_widgets; }
+    /// After setupUi: finds the order widgets, fills the account box, disables `button_ok`, connects the
+    /// account box, the list and `button_ok`, and enables Timer1.
+    void setUpSellPane();
+    const OrderWidgets &widgets() const { return m_widgets; }
 
     // Handlers shared by both panes.
     void Timer1Timer();
@@ -99,6 +82,9 @@ protected:
     /// whole numbers (the typed one first turned half-width and written back), above 0, not above the
     /// sellable quantity. A valid quantity enables `button_ok` and is stored with the code and maximum.
     bool sellQuantityRules();
+    /// The pre-order price, shown on the status line: typed, half-width (written back), a number, above 0,
+    /// strictly inside the day's band of the held quote. A valid price is stored in the work record.
+    bool priceRules();
     /// Before an order is sent: when another window has made another account current, the pane's own
     /// account is made current again and its holdings reloaded instead of sending (false).
     bool ensureOwnAccount();
@@ -106,11 +92,11 @@ protected:
     /// The quote lookup of the work record's code with the sell panes' checks (suspended, limit-down);
     /// fills `message`.
     void quoteStep(NS_service::ServiceSoap &service);
-    /// Sends an order through `call` and fills `message`: true is success with `successText`, false and a
-    /// SOAP fault "操作失败", a transport failure the network-failure text.
-    void sendOrder(const std::function<bool(NS_service::ServiceSoap &)> &call, const QString &successText);
-    /// "1" when the current account is a VIP account, else "0".
-    QString vipFlag() const;
+    /// Sends the order at `price` through `call` and fills `message`: true is success with
+    /// "<name> <code>: 以<price>价格卖出<quantity>股，" and `doneText`, false and a SOAP fault "操作失败", a
+    /// transport failure the network-failure text.
+    void sendOrder(const QString &price, const QString &doneText,
+                   const std::function<bool(NS_service::ServiceSoap &, const OrderTicket &)> &call);
     /// The bid 1 text of the held quote as received, or empty.
     QString bid1Text() const;
 
@@ -132,7 +118,7 @@ private:
     void orderDone();
     void startHoldingsQuery();
 
-    SellWidgets m_widgets;
+    OrderWidgets m_widgets;
     ReportList *m_report = nullptr;
     QList<NS_service::ChiGu_forSellInfo> m_holdings;
 };

@@ -1,6 +1,5 @@
 #include "TFrameSellpre.h"
 
-#include "HalfWidth.h"
 #include "ui_TFrameSellpre.h"
 
 #include <QFocusEvent>
@@ -13,23 +12,12 @@ TFrameSellpre::TFrameSellpre(QWidget *panel, Observer *host, QLabel *statusContr
     : TFrameSellBase(panel, host, statusControl, context), m_ui(std::make_unique<Ui::TFrameSellpre>())
 {
     m_ui->setupUi(this);
-    SellWidgets controls;
-    controls.accountBox = m_ui->ComboBox_accountName;
-    controls.list = m_ui->listView1;
-    controls.codeBox = m_ui->textBox_label;
-    controls.nameBox = m_ui->textBox_name;
-    controls.priceBox = m_ui->textBox_price;
-    controls.orderPriceBox = m_ui->textBox_price1;
-    controls.maximumBox = m_ui->textBox_num0;
-    controls.quantityBox = m_ui->textBox_num1;
-    controls.okButton = m_ui->button_ok;
-    controls.quotePanel = m_ui->FrameHangQingBase1;
-    connect(m_ui->button_ok, &QPushButton::clicked, this, &TFrameSellpre::button_okClick);
-    for (QLineEdit *box : {m_ui->textBox_label, m_ui->textBox_name, m_ui->textBox_price, m_ui->textBox_price1,
-                           m_ui->textBox_num0, m_ui->textBox_num1}) {
+    setUpSellPane();
+    const OrderWidgets &boxes = widgets();
+    for (QLineEdit *box :
+         {boxes.codeBox, boxes.nameBox, boxes.priceBox, boxes.orderPriceBox, boxes.maximumBox, boxes.quantityBox}) {
         box->installEventFilter(this);
     }
-    setUpSellPane(controls);
 }
 
 TFrameSellpre::~TFrameSellpre() = default;
@@ -89,53 +77,6 @@ void TFrameSellpre::textBox_num1KeyDown(QLineEdit *sender, int key)
     }
 }
 
-bool TFrameSellpre::priceRules()
-{
-    QLineEdit *box = m_ui->textBox_price1;
-    if (box->text().trimmed().isEmpty()) {
-        ShowStatus(u"请输入交易价格"_s);
-        return false;
-    }
-    const QString halfWidth = Option::ToHalfWidth(box->text());
-    if (halfWidth != box->text()) {
-        box->setText(halfWidth);
-    }
-    const std::optional<double> price = parseNumber(box->text());
-    if (!price) {
-        ShowStatus(u"价格错误"_s);
-        return false;
-    }
-    m_sell.price = *price;
-    if (*price <= 0) {
-        ShowStatus(u"价格不能为0"_s);
-        return false;
-    }
-    if (!CheckPriceBand(m_sell.quote.value_or(NS_service::STRUCTExV3{}), *price)) {
-        ShowStatus(u"价格不能超出涨跌幅度"_s);
-        return false;
-    }
-    return true;
-}
-
-void TFrameSellpre::button_okClick()
-{
-    if (!priceRules() || !sellQuantityRules()) {
-        return;
-    }
-    if (!CheckTradingTime()) {
-        if (host) {
-            host->CloseFrame();
-        }
-        return;
-    }
-    if (!ensureOwnAccount()) {
-        return;
-    }
-    message.code = OrderStep;
-    m_ui->button_ok->setEnabled(false);
-    worker->DoBackWork();
-}
-
 void TFrameSellpre::orderStep()
 {
     quoteStep(*service());
@@ -147,19 +88,11 @@ void TFrameSellpre::orderStep()
     if (!message.ok) {
         return;
     }
-    const NS_service::STRUCTExV3 &quote = *m_sell.quote;
-    const QString label = quote.m_szLabel.value_or(QString());
-    const QString name = quote.m_szName.value_or(QString());
-    const QString price = wireNumber(m_sell.price);
-    const QString quantity = QString::number(m_sell.quantity);
-    const Option::OperatorInfo &info = context().operatorInfo;
-    const QString account = QString::number(info.currentAccount.accountID);
-    const QString vip = vipFlag();
-    sendOrder(
-        [&](NS_service::ServiceSoap &service) {
-            return service.DOSellPre(label, name, price, quantity, account, info.loginName, vip);
-        },
-        name + u" "_s + label + u": 以"_s + price + u"价格"_s + u"卖出"_s + quantity + u"股，下单成功。"_s);
+    sendOrder(wireNumber(m_sell.price), u"下单成功。"_s,
+              [](NS_service::ServiceSoap &service, const OrderTicket &order) {
+                  return service.DOSellPre(order.label, order.name, order.price, order.quantity, order.account,
+                                           order.user, order.vip);
+              });
 }
 
 void TFrameSellpre::quoteReady()

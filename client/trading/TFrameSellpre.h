@@ -20,7 +20,6 @@ public:
     TFrameSellpre(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
     ~TFrameSellpre() override;
 
-    void button_okClick();
     /// Leaving one of the six edit boxes: the price rules for the price box, the quantity rules for the
     /// quantity box; a valid entry moves on to the next step's control.
     void textBox_num1Exit(QLineEdit *sender, Qt::FocusReason reason);
@@ -32,9 +31,6 @@ protected:
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    /// The pre-order price, shown on the status line: typed, half-width (written back), a number, above 0,
-    /// strictly inside the day's band of the held quote. A valid price is stored in the work record.
-    bool priceRules();
 
     std::unique_ptr<Ui::TFrameSellpre> m_ui;
 };

@@ -2,16 +2,13 @@
 // rule, row colours, sorting, the quotes-page link, failed and empty queries, against a real simserver
 // (and a wrapped proxy where the server cannot produce a row).
 #include "MessageBox.h"
+#include "PaneHarness.h"
 #include "ReportList.h"
-#include "ScriptedService.h"
-#include "ServiceSettings.h"
-#include "SimServerFixture.h"
 #include "TFrameChiGu.h"
 #include "UrlOpener.h"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -103,65 +100,43 @@ TEST(HoldingValueTest, ProfitAfterTheCostsOfClosingThePosition)
     }
 }
 
-class HoldingsTest : public ::testing::Test
+class HoldingsTest : public SimServerTest
 {
 protected:
-    static void SetUpTestSuite() { s_server = new SimServerFixture(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
-    void SetUp() override
-    {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-        UrlOpener::setTestMode(true);
-        UrlOpener::clearOpened();
-        NS_service::ServiceSettings::setDefaultAddress(s_server->url());
-    }
-
     void TearDown() override
     {
-        m_pane.reset();
-        s_server->world().market.clearOverrides();
+        m_client.reset();
+        SimServerTest::TearDown();
     }
 
     /// A new user logged in; the pane will show its last account (the VIP one for a member).
     void logIn(bool vip)
     {
-        m_user = u"chigu%1"_s.arg(++s_users);
-        s_server->addUser(m_user, u"secret1"_s, vip);
-        m_direct = NS_service::GetServiceSoap(m_user, s_server->url());
-        const auto login = m_direct->checkLoginNew201003(m_user, u"secret1"_s);
-        ASSERT_TRUE(login && login->acountList);
-        m_info = std::make_unique<Option::OperatorInfo>(s_server->url());
-        m_info->loginName = m_user;
-        m_info->accounts = *login->acountList;
-        m_info->huiyuanDengji = login->huiyuan_dengji;
+        m_user = addUser(u"chigu"_s, u"secret1"_s, vip);
+        m_client = std::make_unique<PaneHarness<>>(*s_server, m_user, u"secret1"_s);
+        m_info = &m_client->client.operatorInfo;
+        m_direct = m_client->direct.get();
+        ASSERT_FALSE(m_info->accounts.isEmpty());
         m_info->feeInfo = *m_direct->getJiaoYiShiJianInfo();
         m_account = QString::number(m_info->accounts.last().accountID);
-        m_context =
-            std::make_unique<Option::AppContext>(Option::AppContext{m_settings, *m_info, m_config, u"simtrader"_s});
     }
 
     TFrameChiGu &open()
     {
-        m_script.calls.clear();
-        m_pane = std::make_unique<TFrameChiGu>(&m_panel, nullptr, &m_status, *m_context);
-        m_pane->setServiceFactory([this](const QString &userName) {
-            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName, s_server->url()), m_script);
-        });
-        m_panel.resize(900, 300);
-        m_panel.show();
-        m_pane->show();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_status.text() != Prefix + u"就绪"_s; }, 5000));
+        m_client->script.calls.clear();
+        m_client->panel.resize(900, 300);
+        m_pane = &m_client->open<TFrameChiGu>();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return status() != Prefix + u"就绪"_s; }, 5000));
         return *m_pane;
+    }
+    void closePane()
+    {
+        m_client->pane.reset();
+        m_pane = nullptr;
     }
 
     QTreeWidget *list() { return m_pane->findChild<QTreeWidget *>(u"ListView_ChiGu"_s); }
-    QString status() const { return m_status.text(); }
+    QString status() const { return m_client->status.text(); }
     /// Column `column` of every row, top to bottom.
     QStringList column(int column)
     {
@@ -182,31 +157,14 @@ protected:
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
     }
-    void pin(const QString &code, double factor)
-    {
-        sim::Market &market = s_server->world().market;
-        const qint64 prevClose = market.quote(code, s_server->world().clock.now())->prevCloseFen;
-        market.setOverride(code, {qint64(double(prevClose) * factor), false, false, false});
-    }
 
-    static SimServerFixture *s_server;
-    static int s_users;
     QString m_user;
     QString m_account;
-    std::unique_ptr<NS_service::ServiceSoap> m_direct;
-    QTemporaryDir m_dir;
-    Option::SettingInfo m_settings{m_dir.filePath(u"gp.ini"_s), m_dir.filePath(u"simtrader"_s)};
-    std::unique_ptr<Option::OperatorInfo> m_info;
-    Option::Config m_config;
-    std::unique_ptr<Option::AppContext> m_context;
-    ServiceScript m_script;
-    QWidget m_panel;
-    QLabel m_status;
-    std::unique_ptr<TFrameChiGu> m_pane;
+    std::unique_ptr<PaneHarness<>> m_client;
+    NS_service::ServiceSoap *m_direct = nullptr;
+    Option::OperatorInfo *m_info = nullptr;
+    TFrameChiGu *m_pane = nullptr;
 };
-
-SimServerFixture *HoldingsTest::s_server = nullptr;
-int HoldingsTest::s_users = 0;
 
 TEST_F(HoldingsTest, RealLongAndShortPositionsAreValuedAtTheirClosingCost)
 {
@@ -254,7 +212,7 @@ TEST_F(HoldingsTest, RowsAreColouredSortedAndLinkToTheQuotesPage)
 {
     logIn(false);
     m_info->feeInfo = fees();
-    m_script.answers[u"ChiGU_query_DataSet4BCB"_s] = NS_service::ArrayOfChiGu_forAcoutInformationInfo4BCB{
+    m_client->script.answers[u"ChiGU_query_DataSet4BCB"_s] = NS_service::ArrayOfChiGu_forAcoutInformationInfo4BCB{
         holding(u"600000"_s, u"100"_s, u"10"_s, u"11"_s),   // 97.800
         holding(u"600004"_s, u"200"_s, u"10"_s, u"9"_s),    // -203.600
         holding(u"600009"_s, u"0"_s, u"0"_s, u"9"_s),       // "-- "
@@ -262,7 +220,7 @@ TEST_F(HoldingsTest, RowsAreColouredSortedAndLinkToTheQuotesPage)
         holding(u"600011"_s, u"100"_s, u"10"_s, u"10.02"_s) // -0.004: 0.998 x 10.02 - 10 = -0.00004 a share
     };
     // The current-price requests fail: every row keeps the service's price.
-    m_script.failures[u"getHangQing_CurJG"_s] = false;
+    m_client->script.failures[u"getHangQing_CurJG"_s] = false;
     open();
     EXPECT_EQ(status(), Prefix + u"获取账户持股数据...完成。"_s);
     EXPECT_EQ(column(0), (QStringList{u"600000"_s, u"600004"_s, u"600009"_s, u"600010"_s, u"600011"_s}));
@@ -277,9 +235,9 @@ TEST_F(HoldingsTest, RowsAreColouredSortedAndLinkToTheQuotesPage)
     // The first click on the profit column sorts it descending, the second ascending. ("-- " compares
     // equal to everything, which leaves no order to check, so the sort runs on the other rows.)
     auto rows = std::any_cast<NS_service::ArrayOfChiGu_forAcoutInformationInfo4BCB>(
-        m_script.answers[u"ChiGU_query_DataSet4BCB"_s]);
+        m_client->script.answers[u"ChiGU_query_DataSet4BCB"_s]);
     rows.removeAt(2);
-    m_script.answers[u"ChiGU_query_DataSet4BCB"_s] = rows;
+    m_client->script.answers[u"ChiGU_query_DataSet4BCB"_s] = rows;
     QTest::mouseClick(m_pane->findChild<QLabel *>(u"Label50"_s), Qt::LeftButton);
     ASSERT_EQ(list()->topLevelItemCount(), 4);
     clickHeader(8);
@@ -300,7 +258,7 @@ TEST_F(HoldingsTest, RowsAreColouredSortedAndLinkToTheQuotesPage)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(quantityX, cell.center().y()));
     EXPECT_TRUE(UrlOpener::opened().isEmpty());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(nameX, cell.center().y()));
-    EXPECT_EQ(UrlOpener::opened(), QStringList{m_config.quotesPageBase + u"600010"_s});
+    EXPECT_EQ(UrlOpener::opened(), QStringList{m_client->client.config.quotesPageBase + u"600010"_s});
 }
 
 TEST_F(HoldingsTest, AFailedQueryLeavesTheListEmptyAndAnEmptyAnswerIsASuccess)
@@ -319,15 +277,15 @@ TEST_F(HoldingsTest, AFailedQueryLeavesTheListEmptyAndAnEmptyAnswerIsASuccess)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_script = ServiceScript{};
+        m_client->script = ServiceScript{};
         if (c.failure) {
-            m_script.failures[u"ChiGU_query_DataSet4BCB"_s] = *c.failure;
+            m_client->script.failures[u"ChiGU_query_DataSet4BCB"_s] = *c.failure;
         }
         open();
         EXPECT_EQ(status(), Prefix + c.status);
         EXPECT_EQ(list()->topLevelItemCount(), 0);
         EXPECT_TRUE(m_pane->holdings().isEmpty());
-        m_pane.reset();
+        closePane();
     }
 }
 
@@ -343,5 +301,5 @@ TEST_F(HoldingsTest, RefreshReloadsAndTheExpertsLinkOpensItsPage)
 
     QTest::mouseClick(m_pane->findChild<QLabel *>(u"Label2"_s), Qt::LeftButton);
     ASSERT_EQ(UrlOpener::opened().size(), 1);
-    EXPECT_TRUE(UrlOpener::opened().first().startsWith(m_config.webSite));
+    EXPECT_TRUE(UrlOpener::opened().first().startsWith(m_client->client.config.webSite));
 }

@@ -3,7 +3,7 @@
 // cannot give (a refused order, a damaged quote, a failing call).
 #include "AppContext.h"
 #include "MessageBox.h"
-#include "ScriptedService.h"
+#include "PaneHarness.h"
 #include "ServiceSettings.h"
 #include "ServiceSoap.h"
 #include "SimServerFixture.h"
@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,11 +27,6 @@
 
 using namespace Qt::StringLiterals;
 using NS_service::STRUCTExV3;
-
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -92,15 +86,6 @@ private:
     Script &m_edits;
 };
 
-class CountingObserver : public Observer
-{
-public:
-    int closes = 0;
-    void CloseFrame() override { ++closes; }
-    void ShowAccountSearch(const QList<NS_service::AccountInfo> &, const QString &) override {}
-    void PluginDownloaded(NS_service::PluginInfo) override {}
-};
-
 QString fullWidth(const QString &ascii)
 {
     QString out;
@@ -121,56 +106,34 @@ QStringList shownTexts(MessageBox::Kind kind)
     return texts;
 }
 
-/// The login state a pane works with, pointed at `address` (settings in a temporary folder).
-struct ClientContext
-{
-    explicit ClientContext(const QString &address)
-        : settings(dir.filePath(u"gp.ini"_s), dir.filePath(u"simtrader"_s)),
-          operatorInfo(address), context{settings, operatorInfo, config, u"simtrader"_s}
-    {
-        NS_service::ServiceSettings::setDefaultAddress(address);
-    }
-
-    QTemporaryDir dir;
-    Option::SettingInfo settings;
-    Option::OperatorInfo operatorInfo;
-    Option::Config config;
-    Option::AppContext context;
-};
-
 /// One logged-in user with one order pane in a panel of its own.
-class Harness
+class Harness : public PaneHarness<Script>
 {
 public:
-    Harness(SimServerFixture &server, bool vip = false) : m_server(server), client(server.url())
+    Harness(SimServerFixture &server, bool vip = false)
+        : PaneHarness<Script>(server, newUser(server, vip), u"secret123"_s), m_server(server)
     {
-        static int users = 0;
-        const QString name = u"买家%1"_s.arg(++users);
-        const QString password = u"secret123"_s;
-        server.addUser(name, password, vip);
-        const auto login = NS_service::GetServiceSoap(QString())->checkLoginNew201003(name, password);
-        EXPECT_TRUE(login && login->acountList && !login->acountList->isEmpty());
         Option::OperatorInfo &info = client.operatorInfo;
-        info.loginName = name;
-        info.password = password;
-        info.accounts = login->acountList.value_or(QList<NS_service::AccountInfo>());
-        info.currentAccount = info.accounts.value(0);
-        info.huiyuanDengji = login->huiyuan_dengji;
         // The rates the client computes with; the server charges the same (see the suite's set-up).
         info.feeInfo.buy_shouxufei = NS_service::TXSDecimal(u"0.003"_s);
         info.feeInfo.buy_shui = NS_service::TXSDecimal(u"0"_s);
+        wrap = [this](std::unique_ptr<NS_service::ServiceSoap> inner) -> std::unique_ptr<NS_service::ServiceSoap> {
+            return std::make_unique<QuoteEditingService>(std::move(inner), script);
+        };
         panel.resize(700, 260);
+    }
+
+    static QString newUser(SimServerFixture &server, bool vip)
+    {
+        static int users = 0;
+        const QString name = u"买家%1"_s.arg(++users);
+        server.addUser(name, u"secret123"_s, vip);
+        return name;
     }
 
     template <class Pane> Pane &open()
     {
-        auto pane = std::make_unique<Pane>(&panel, &observer, &status, client.context);
-        pane->setServiceFactory([this](const QString &userName) -> std::unique_ptr<NS_service::ServiceSoap> {
-            return std::make_unique<QuoteEditingService>(NS_service::GetServiceSoap(userName), script);
-        });
-        Pane &opened = *pane;
-        m_pane = std::move(pane);
-        panel.show();
+        Pane &opened = PaneHarness<Script>::open<Pane>();
         panel.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&panel));
         // The first start runs from the pane's timer.
@@ -190,20 +153,14 @@ public:
 
     template <class T> T *widget(const char *name) const
     {
-        T *found = m_pane->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_TRUE(found) << name;
-        return found;
+        return PaneHarness<Script>::widget<T>(QString::fromLatin1(name));
     }
     QLineEdit *edit(const char *name) const { return widget<QLineEdit>(name); }
     QString text(const char *name) const { return edit(name)->text(); }
     QPushButton *okButton() const { return widget<QPushButton>("button_ok"); }
 
     /// The status line without its prefix.
-    QString shown() const
-    {
-        const QString full = status.text();
-        return full.startsWith(Prefix) ? full.mid(Prefix.size()) : u"(no prefix) "_s + full;
-    }
+    QString shown() const { return statusText(); }
 
     /// Types into a box and presses Enter, which moves on to the next box and so leaves this one.
     void typeAndEnter(const char *name, const QString &typed)
@@ -240,40 +197,24 @@ public:
     }
 
     SimServerFixture &m_server;
-    ClientContext client;
-    QWidget panel;
-    QLabel status;
-    CountingObserver observer;
-    Script script;
-    std::unique_ptr<TFrameOrderBase> m_pane;
 };
 
-class BuyPaneTest : public ::testing::Test
+class BuyPaneTest : public SimServerTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_server = new SimServerFixture();
+        SimServerTest::SetUpTestSuite();
         s_server->world().config.buyCommission = u"0.003"_s;
         s_server->world().config.buyTax = u"0"_s;
         s_stock = findStock();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
     }
 
     void SetUp() override
     {
         ASSERT_FALSE(s_stock.isEmpty()) << "no stock near 10.00 whose ask can be pinned";
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-        UrlOpener::setTestMode(true);
-        UrlOpener::clearOpened();
-        s_server->world().market.clearOverrides();
+        SimServerTest::SetUp();
     }
-    void TearDown() override { s_server->world().market.clearOverrides(); }
 
     /// Pins the stock so that its best ask is exactly `fen`.
     static bool pinAsk(const QString &code, qint64 fen)
@@ -311,7 +252,6 @@ protected:
         return s_server->world().market.quote(code, s_server->world().clock.now());
     }
 
-    static inline SimServerFixture *s_server = nullptr;
     static inline QString s_stock;
 };
 

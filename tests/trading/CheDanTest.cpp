@@ -2,9 +2,7 @@
 // the frozen cash and shares given back, a pre-order the market filled meanwhile, a refused cancel, failed
 // and empty lists, and the account check before cancelling.
 #include "MessageBox.h"
-#include "ScriptedService.h"
-#include "ServiceSettings.h"
-#include "SimServerFixture.h"
+#include "PaneHarness.h"
 #include "TFrameCheDan.h"
 
 #include "Database.h"
@@ -13,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -26,97 +23,63 @@ namespace {
 const QString Prefix = u"→明沼模拟炒股操作提示:"_s;
 const QString Stock = u"600000"_s;
 
-class CheDanTest : public ::testing::Test
+class CheDanTest : public SimServerTest
 {
 protected:
-    static void SetUpTestSuite() { s_server = new SimServerFixture(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-        NS_service::ServiceSettings::setDefaultAddress(s_server->url());
-        m_user = u"chedan%1"_s.arg(++s_users);
-        s_server->addUser(m_user, u"secret1"_s, vip());
-        m_direct = NS_service::GetServiceSoap(m_user, s_server->url());
-        const auto login = m_direct->checkLoginNew201003(m_user, u"secret1"_s);
-        ASSERT_TRUE(login && login->acountList);
-        m_info = std::make_unique<Option::OperatorInfo>(s_server->url());
-        m_info->loginName = m_user;
-        m_info->accounts = *login->acountList;
-        m_info->huiyuanDengji = login->huiyuan_dengji;
-        m_context =
-            std::make_unique<Option::AppContext>(Option::AppContext{m_settings, *m_info, m_config, u"simtrader"_s});
+        SimServerTest::SetUp();
+        m_user = addUser(u"chedan"_s, u"secret1"_s, vip());
+        m_client = std::make_unique<PaneHarness<>>(*s_server, m_user, u"secret1"_s);
+        m_info = &m_client->client.operatorInfo;
         // The account the pane will select: the last VIP account for members, else the first.
         const NS_service::AccountInfo &shown = m_info->accounts.at(vip() ? m_info->accounts.size() - 1 : 0);
         m_account = QString::number(shown.accountID);
-        pin(1.0);
+        pin(Stock);
     }
 
     void TearDown() override
     {
-        m_pane.reset();
-        s_server->world().market.clearOverrides();
+        m_client.reset();
+        SimServerTest::TearDown();
     }
 
     virtual bool vip() const { return false; }
 
-    /// Pins the stock's last price at a factor of its previous close, so the book is known.
-    void pin(double factor)
-    {
-        sim::Market &market = s_server->world().market;
-        const qint64 prevClose = market.quote(Stock, s_server->world().clock.now())->prevCloseFen;
-        market.setOverride(Stock, {qint64(double(prevClose) * factor), false, false, false});
-    }
-
     QString account() const { return m_account; }
-    QString cash() { return m_direct->getAccountValueByFieldName(account(), u"现金余额"_s, u"decimal"_s); }
-    double ask1() { return m_direct->getHangQing_v3(Stock)->m_fSellPrice->at(0).toDouble(); }
-    double bid1() { return m_direct->getHangQing_v3(Stock)->m_fBuyPrice->at(0).toDouble(); }
+    QString cash() { return m_client->direct->getAccountValueByFieldName(account(), u"现金余额"_s, u"decimal"_s); }
+    double ask1() { return m_client->direct->getHangQing_v3(Stock)->m_fSellPrice->at(0).toDouble(); }
+    double bid1() { return m_client->direct->getHangQing_v3(Stock)->m_fBuyPrice->at(0).toDouble(); }
     static QString price(double value) { return QString::number(value, 'f', 2); }
 
     bool buyPre(double at, int quantity)
     {
-        return m_direct->DOBuyPre(Stock, u""_s, price(at), QString::number(quantity), account(), m_user, u"0"_s);
+        return m_client->direct->DOBuyPre(Stock, u""_s, price(at), QString::number(quantity), account(), m_user,
+                                          u"0"_s);
     }
     /// Buys shares now and makes them sellable (as after a settled day).
     void ownShares(int quantity)
     {
-        ASSERT_TRUE(m_direct->DOBuyNow_vip(Stock, u""_s, u"0"_s, QString::number(quantity), account(), m_user, u"0"_s,
-                                           u"实时买入"_s, u"0"_s, u"0"_s));
+        ASSERT_TRUE(m_client->direct->DOBuyNow_vip(Stock, u""_s, u"0"_s, QString::number(quantity), account(), m_user,
+                                                   u"0"_s, u"实时买入"_s, u"0"_s, u"0"_s));
         s_server->world().db.write([](sim::Transaction &tx) { tx.exec("UPDATE holdings SET bought_today = 0"); });
     }
     int sellable()
     {
-        const auto holdings = m_direct->ChiGu_getChiGuInfoLst_forSell(account());
+        const auto holdings = m_client->direct->ChiGu_getChiGuInfoLst_forSell(account());
         return holdings.isEmpty() ? 0 : holdings.at(0).num_CanSell;
     }
 
     /// Opens the pane (which selects the account by the membership rule) and waits for its first list.
     TFrameCheDan &open()
     {
-        m_pane = std::make_unique<TFrameCheDan>(&m_panel, nullptr, &m_status, *m_context);
-        m_pane->setServiceFactory([this](const QString &userName) {
-            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName, s_server->url()), m_script);
-        });
-        m_panel.show();
-        m_pane->show();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_script.calls.contains(u"MaiDan_getlist"_s); }, 5000));
-        return *m_pane;
+        TFrameCheDan &pane = m_client->open<TFrameCheDan>();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_client->script.calls.contains(u"MaiDan_getlist"_s); }, 5000));
+        return pane;
     }
 
-    template <class T> T *widget(const char *name)
-    {
-        T *found = m_pane->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QString status() const { return m_status.text(); }
+    template <class T> T *widget(const char *name) { return m_client->widget<T>(QString::fromLatin1(name)); }
+    QString status() const { return m_client->status.text(); }
     QString text(const char *box) { return widget<QLineEdit>(box)->text(); }
     QTreeWidget *list() { return widget<QTreeWidget>("listView1"); }
 
@@ -128,33 +91,13 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
     }
     void clickCancel() { QTest::mouseClick(widget<QPushButton>("button_ok"), Qt::LeftButton); }
-    QStringList boxes() const
-    {
-        QStringList texts;
-        for (const MessageBox::Shown &shown : MessageBox::shown()) {
-            texts << shown.text;
-        }
-        return texts;
-    }
+    QStringList boxes() const { return PaneHarness<>::shownTexts(); }
 
-    static SimServerFixture *s_server;
-    static int s_users;
     QString m_user;
     QString m_account;
-    std::unique_ptr<NS_service::ServiceSoap> m_direct;
-    QTemporaryDir m_dir;
-    Option::SettingInfo m_settings{m_dir.filePath(u"gp.ini"_s), m_dir.filePath(u"simtrader"_s)};
-    std::unique_ptr<Option::OperatorInfo> m_info;
-    Option::Config m_config;
-    std::unique_ptr<Option::AppContext> m_context;
-    ServiceScript m_script;
-    QWidget m_panel;
-    QLabel m_status;
-    std::unique_ptr<TFrameCheDan> m_pane;
+    std::unique_ptr<PaneHarness<>> m_client;
+    Option::OperatorInfo *m_info = nullptr;
 };
-
-SimServerFixture *CheDanTest::s_server = nullptr;
-int CheDanTest::s_users = 0;
 
 class CheDanVipTest : public CheDanTest
 {
@@ -171,7 +114,7 @@ TEST_F(CheDanTest, ShowsEachCategorysPriceAndCancellingGivesBackFrozenCashAndSha
     const double buyAt = ask1() - 0.20;
     const double sellAt = bid1() + 0.30;
     ASSERT_TRUE(buyPre(buyAt, 200));
-    ASSERT_TRUE(m_direct->DOSellPre(Stock, u""_s, price(sellAt), u"100"_s, account(), m_user, u"0"_s));
+    ASSERT_TRUE(m_client->direct->DOSellPre(Stock, u""_s, price(sellAt), u"100"_s, account(), m_user, u"0"_s));
     ASSERT_NE(cash(), cashBefore);
     ASSERT_EQ(sellable(), 200);
 
@@ -214,7 +157,7 @@ TEST_F(CheDanTest, ShowsEachCategorysPriceAndCancellingGivesBackFrozenCashAndSha
     EXPECT_EQ(list()->topLevelItemCount(), 0);
     EXPECT_EQ(status(), Prefix + u"就绪"_s);
     EXPECT_EQ(cash(), cashBefore);
-    EXPECT_TRUE(m_direct->MaiDan_getlist(account()).isEmpty());
+    EXPECT_TRUE(m_client->direct->MaiDan_getlist(account()).isEmpty());
 }
 
 TEST_F(CheDanTest, APreOrderTheMarketFilledMeanwhileIsNotCancelled)
@@ -225,15 +168,15 @@ TEST_F(CheDanTest, APreOrderTheMarketFilledMeanwhileIsNotCancelled)
     clickRow(0);
 
     // The price falls through the order's price; the server's market loop fills it.
-    pin(0.97);
-    const QString id = QString::number(m_direct->MaiDan_getlist(account()).value(0).SourceID);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_direct->MaiDan_IsWaitForDone(id); }, 5000));
+    pin(Stock, 0.97);
+    const QString id = QString::number(m_client->direct->MaiDan_getlist(account()).value(0).SourceID);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_client->direct->MaiDan_IsWaitForDone(id); }, 5000));
 
-    m_script.calls.clear();
+    m_client->script.calls.clear();
     clickCancel();
     EXPECT_EQ(status(), Prefix + u"埋单已经被处理，不能撤单..."_s);
     EXPECT_EQ(boxes(), QStringList{u"埋单已经被处理，不能撤单..."_s});
-    EXPECT_EQ(m_script.calls, QStringList{u"MaiDan_IsWaitForDone"_s});
+    EXPECT_EQ(m_client->script.calls, QStringList{u"MaiDan_IsWaitForDone"_s});
     EXPECT_TRUE(widget<QPushButton>("button_ok")->isEnabled());
 }
 
@@ -242,19 +185,19 @@ TEST_F(CheDanTest, ARefusedCancelIsAFailureAndKeepsThePreOrderChosen)
     ASSERT_TRUE(buyPre(ask1() - 0.20, 100));
     open();
     clickRow(0);
-    m_script.answers[u"DOCheDan"_s] = false;
-    m_script.calls.clear();
+    m_client->script.answers[u"DOCheDan"_s] = false;
+    m_client->script.calls.clear();
     clickCancel();
     EXPECT_EQ(status(), Prefix + u"操作失败"_s);
     EXPECT_EQ(boxes(), QStringList{u"操作失败"_s});
-    EXPECT_EQ(m_script.calls, (QStringList{u"MaiDan_IsWaitForDone"_s, u"DOCheDan"_s})); // no reload
+    EXPECT_EQ(m_client->script.calls, (QStringList{u"MaiDan_IsWaitForDone"_s, u"DOCheDan"_s})); // no reload
     EXPECT_TRUE(widget<QPushButton>("button_ok")->isEnabled());
     EXPECT_EQ(list()->topLevelItemCount(), 1);
     EXPECT_EQ(text("textBox1"), u"埋买"_s);
-    EXPECT_EQ(m_pane->work().chosen, 0);
+    EXPECT_EQ(static_cast<TFrameCheDan &>(*m_client->pane).work().chosen, 0);
 
     // The next try goes through.
-    m_script.answers.clear();
+    m_client->script.answers.clear();
     MessageBox::clearShown();
     clickCancel();
     EXPECT_EQ(boxes(), QStringList{u"撤单成功。"_s});
@@ -276,16 +219,16 @@ TEST_F(CheDanTest, AFailedListIsAFailureAndAnEmptyOneASuccess)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_script = ServiceScript{};
+        m_client->script = ServiceScript{};
         if (c.failure) {
-            m_script.failures[u"MaiDan_getlist"_s] = *c.failure;
+            m_client->script.failures[u"MaiDan_getlist"_s] = *c.failure;
         }
         open();
         EXPECT_EQ(status(), Prefix + c.status);
         EXPECT_EQ(list()->topLevelItemCount(), 0);
         EXPECT_FALSE(widget<QPushButton>("button_ok")->isEnabled());
         EXPECT_TRUE(MessageBox::shown().isEmpty());
-        m_pane.reset();
+        m_client->pane.reset();
     }
 }
 
@@ -300,12 +243,12 @@ TEST_F(CheDanVipTest, CancellingReloadsInsteadWhenAnotherWindowChangedTheAccount
     clickRow(0);
 
     ASSERT_TRUE(m_info->setCurrentAccountIndex(0));
-    m_script.calls.clear();
+    m_client->script.calls.clear();
     clickCancel();
-    EXPECT_EQ(m_script.calls, QStringList{u"MaiDan_getlist"_s});
+    EXPECT_EQ(m_client->script.calls, QStringList{u"MaiDan_getlist"_s});
     EXPECT_EQ(m_info->currentAccount.accountID, m_info->accounts.at(1).accountID);
     EXPECT_EQ(list()->topLevelItemCount(), 1);
     EXPECT_FALSE(widget<QPushButton>("button_ok")->isEnabled());
-    EXPECT_EQ(m_direct->MaiDan_getlist(account()).size(), 1);
+    EXPECT_EQ(m_client->direct->MaiDan_getlist(account()).size(), 1);
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }

@@ -5,7 +5,7 @@
 #include "Database.h"
 #include "MessageBox.h"
 #include "Observer.h"
-#include "ScriptedService.h"
+#include "PaneHarness.h"
 #include "ServiceSoap.h"
 #include "SimServerFixture.h"
 #include "TFrameSell.h"
@@ -24,14 +24,8 @@
 
 using namespace Qt::StringLiterals;
 
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-const QString Prefix = u"→明沼模拟炒股操作提示:"_s;
 const QString HoldingsDone = u"获取账户持股数据...完成。"_s;
 const QString HoldingsFailed = u"获取账户持股数据...失败（或无数据）。"_s;
 const QString QuoteDone = u"获取个股实时行情完成。"_s;
@@ -43,15 +37,6 @@ bool orderSent(const ServiceScript &script)
 {
     return script.arguments.contains(u"DOSellNow"_s) || script.arguments.contains(u"DOSellPre"_s);
 }
-
-class RecordingObserver : public Observer
-{
-public:
-    int closed = 0;
-    void CloseFrame() override { ++closed; }
-    void ShowAccountSearch(const QList<NS_service::AccountInfo> &, const QString &) override {}
-    void PluginDownloaded(NS_service::PluginInfo) override {}
-};
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
 {
@@ -69,36 +54,25 @@ QString fullWidth(const QString &text)
 
 QStringList shownTexts()
 {
-    QStringList texts;
-    for (const MessageBox::Shown &shown : MessageBox::shown()) {
-        texts.append(shown.text);
-    }
-    return texts;
+    return PaneHarness<>::shownTexts();
 }
 
 /// One logged-in user's pane in a panel, its work going through the scripted proxy.
-template <class Pane> class Harness
+template <class Pane> class Harness : public PaneHarness<>
 {
 public:
     Harness(SimServerFixture &server, const QString &user, ServiceScript &script,
             const std::function<void(Option::OperatorInfo &)> &adjust = {})
-        : client(server.url())
+        : PaneHarness<>(server, user, Password)
     {
-        auto login = NS_service::GetServiceSoap(user, server.url())->checkLoginNew201003(user, Password);
-        Option::OperatorInfo &info = client.operatorInfo;
-        info.loginName = user;
-        info.password = Password;
-        info.accounts = login->acountList.value_or(QList<NS_service::AccountInfo>{});
+        wrap = [&script](std::unique_ptr<NS_service::ServiceSoap> inner) -> std::unique_ptr<NS_service::ServiceSoap> {
+            return std::make_unique<ScriptedService>(std::move(inner), script);
+        };
         if (adjust) {
-            adjust(info);
+            adjust(client.operatorInfo);
         }
-        pane = std::make_unique<Pane>(&panel, &observer, &status, client.context);
-        pane->setServiceFactory([&script](const QString &userName) -> std::unique_ptr<NS_service::ServiceSoap> {
-            return std::make_unique<ScriptedService>(NS_service::GetServiceSoap(userName), script);
-        });
         panel.resize(760, 340);
-        panel.show();
-        pane->Timer1->setInterval(0); // the one-shot start, without the second's wait
+        open<Pane>().Timer1->setInterval(0); // the one-shot start, without the second's wait
     }
 
     /// Waits for the first holdings query to end.
@@ -107,16 +81,8 @@ public:
         return waitFor([this] { return statusText() != u"就绪"_s && !statusText().endsWith(u"..."_s); });
     }
 
-    template <class T> T *widget(const QString &name) const
-    {
-        T *found = pane->template findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
-    QLineEdit *box(const QString &name) const { return widget<QLineEdit>(name); }
     QPushButton *ok() const { return widget<QPushButton>(u"button_ok"_s); }
     QTreeWidget *list() const { return widget<QTreeWidget>(u"listView1"_s); }
-    QString statusText() const { return status.text().mid(Prefix.size()); }
 
     QTreeWidgetItem *row(const QString &code) const
     {
@@ -151,36 +117,19 @@ public:
         }
     }
     void confirm() { QTest::mouseClick(ok(), Qt::LeftButton); }
-
-    ClientContext client;
-    QWidget panel;
-    QLabel status;
-    RecordingObserver observer;
-    std::unique_ptr<Pane> pane;
 };
 
-class SellPaneTest : public ::testing::Test
+class SellPaneTest : public SimServerTest
 {
 protected:
-    static void SetUpTestSuite() { s_server = new SimServerFixture(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-        s_server->world().market.clearOverrides();
-        m_user = u"seller%1"_s.arg(++s_users);
-        s_server->addUser(m_user, Password);
+        SimServerTest::SetUp();
+        m_user = addUser(u"seller"_s, Password);
         m_service = NS_service::GetServiceSoap(m_user, s_server->url());
         auto login = m_service->checkLoginNew201003(m_user, Password);
         m_account = QString::number(login->acountList->at(0).accountID);
     }
-    void TearDown() override { s_server->world().market.clearOverrides(); }
 
     /// Buys `quantity` of `code` at the market; with `settled` the shares become sellable as on the next day.
     void hold(const QString &code, int quantity, bool settled = true)
@@ -192,13 +141,7 @@ protected:
         }
     }
     /// Pins the stock's last price at its previous close, so the book stays where the test expects it.
-    qint64 pinAtPreviousClose(const QString &code)
-    {
-        sim::World &world = s_server->world();
-        const qint64 previous = world.market.quote(code, world.clock.now())->prevCloseFen;
-        world.market.setOverride(code, {previous, false, false, false});
-        return previous;
-    }
+    qint64 pinAtPreviousClose(const QString &code) { return pin(code); }
     int sellable(const QString &code)
     {
         for (const NS_service::ChiGu_forSellInfo &holding : m_service->ChiGu_getChiGuInfoLst_forSell(m_account)) {
@@ -209,8 +152,6 @@ protected:
         return -1;
     }
 
-    static inline SimServerFixture *s_server = nullptr;
-    static inline int s_users = 0;
     QString m_user;
     QString m_account;
     std::unique_ptr<NS_service::ServiceSoap> m_service;
@@ -551,7 +492,7 @@ TEST(SellPaneGateTest, OutsideTheirHoursThePanesCloseThemselves)
     {
         MessageBox::clearShown();
         Harness<TFrameSell> h(server, u"evening"_s, script);
-        ASSERT_TRUE(waitFor([&] { return h.observer.closed == 1; }));
+        ASSERT_TRUE(waitFor([&] { return h.observer.closes == 1; }));
         EXPECT_EQ(
             shownTexts(),
             QStringList{
@@ -560,7 +501,7 @@ TEST(SellPaneGateTest, OutsideTheirHoursThePanesCloseThemselves)
     {
         MessageBox::clearShown();
         Harness<TFrameSellpre> h(server, u"evening"_s, script);
-        ASSERT_TRUE(waitFor([&] { return h.observer.closed == 1; }));
+        ASSERT_TRUE(waitFor([&] { return h.observer.closes == 1; }));
         EXPECT_EQ(shownTexts(),
                   QStringList{u"服务器正在进行数据处理，不能进行埋单买卖！\n数据处理时间：15:00 - 17:00"_s});
     }
