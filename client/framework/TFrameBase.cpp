@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "MessageBox.h"
+#include "ServiceGuard.h"
 #include "ServiceSettings.h"
 
 #include <QComboBox>
@@ -127,17 +128,9 @@ bool TFrameBase::tradingAllowed(const QString &paneName, const JiaoYiShiJianCont
     return allowed;
 }
 
-void TFrameBase::guarded(const std::function<void()> &step, const QString &faultText)
+bool TFrameBase::guarded(const std::function<void()> &step, const QString &faultText)
 {
-    try {
-        step();
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-    } catch (const NS_service::ServiceFault &) {
-        message.ok = false;
-        message.text = faultText;
-    }
+    return guardServiceCalls(message, step, faultText);
 }
 
 bool TFrameBase::CheckTradingTimeOrClose()

@@ -96,8 +96,8 @@ public:
 
 protected:
     /// Runs a service step: a transport failure becomes the network-failure text, a SOAP fault `faultText`,
-    /// both with `message.ok` false; the step itself fills `message` otherwise.
-    void guarded(const std::function<void()> &step, const QString &faultText);
+    /// both with `message.ok` false; the step itself fills `message` otherwise. True when the step completed.
+    bool guarded(const std::function<void()> &step, const QString &faultText);
 
     /// On the first show the pane's caption labels name their fields (Accessibility::labelFields).
     void showEvent(QShowEvent *event) override;

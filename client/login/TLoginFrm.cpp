@@ -6,6 +6,7 @@
 #include "PasswordStore.h"
 #include "ProgramStarter.h"
 #include "RegistryValues.h"
+#include "ServiceGuard.h"
 #include "UrlOpener.h"
 
 #include <QDir>
@@ -343,15 +344,8 @@ void TLoginFrm::workServerList()
         }
     }
 
-    try {
-        operatorInfo.servers = service()->getServerList();
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-        return;
-    } catch (const NS_service::ServiceFault &) {
-        message.ok = false;
-        message.text = u"获取可用服务器列表错误"_s;
+    if (!guardServiceCalls(
+            message, [&] { operatorInfo.servers = service()->getServerList(); }, u"获取可用服务器列表错误"_s)) {
         return;
     }
     if (operatorInfo.servers.isEmpty()) {
@@ -368,41 +362,42 @@ void TLoginFrm::workLogin()
     Option::OperatorInfo &operatorInfo = context().operatorInfo;
     const QString wrongLogin = u"登录名或密码错误。"_s;
 
-    try {
-        const auto answer = service()->checkLoginNew201003(m_typed.name, m_typed.password);
-        if (!answer) {
-            message.ok = false;
-            message.text = wrongLogin;
-            return;
-        }
-        if (answer->errCode != 0) {
-            message.ok = false;
-            message.text = answer->information.value_or(QString());
-            if (message.text.isEmpty()) {
+    bool accepted = false;
+    const bool answered = guardServiceCalls(
+        message,
+        [&] {
+            const auto answer = service()->checkLoginNew201003(m_typed.name, m_typed.password);
+            if (!answer) {
+                message.ok = false;
                 message.text = wrongLogin;
+                return;
             }
-            return;
-        }
-        const QList<NS_service::AccountInfo> accounts = answer->acountList.value_or(QList<NS_service::AccountInfo>());
-        if (accounts.isEmpty()) {
-            message.ok = false;
-            message.text = wrongLogin;
-            return;
-        }
-        operatorInfo.accounts = accounts;
-        operatorInfo.loginName = m_typed.name;
-        operatorInfo.password = m_typed.password;
-        operatorInfo.currentAccount = accounts.first();
-        operatorInfo.huiyuanDengji = answer->huiyuan_dengji;
-        operatorInfo.dasai = answer->dasai;
-        operatorInfo.dasaiInfo = answer->dasai_info.value_or(QString());
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-        return;
-    } catch (const NS_service::ServiceFault &) {
-        message.ok = false;
-        message.text = wrongLogin;
+            if (answer->errCode != 0) {
+                message.ok = false;
+                message.text = answer->information.value_or(QString());
+                if (message.text.isEmpty()) {
+                    message.text = wrongLogin;
+                }
+                return;
+            }
+            const QList<NS_service::AccountInfo> accounts =
+                answer->acountList.value_or(QList<NS_service::AccountInfo>());
+            if (accounts.isEmpty()) {
+                message.ok = false;
+                message.text = wrongLogin;
+                return;
+            }
+            operatorInfo.accounts = accounts;
+            operatorInfo.loginName = m_typed.name;
+            operatorInfo.password = m_typed.password;
+            operatorInfo.currentAccount = accounts.first();
+            operatorInfo.huiyuanDengji = answer->huiyuan_dengji;
+            operatorInfo.dasai = answer->dasai;
+            operatorInfo.dasaiInfo = answer->dasai_info.value_or(QString());
+            accepted = true;
+        },
+        wrongLogin);
+    if (!answered || !accepted) {
         return;
     }
 
@@ -426,23 +421,18 @@ void TLoginFrm::workLogin()
         // Not administering a group is the common case; a failure leaves the empty record.
     }
 
-    try {
-        const auto fees = service()->getJiaoYiShiJianInfo();
-        if (!fees) {
-            message.ok = false;
-            message.text = u"获取交易信息错误。"_s;
-            return;
-        }
-        operatorInfo.feeInfo = *fees;
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-        return;
-    } catch (const NS_service::ServiceFault &) {
-        message.ok = false;
-        message.text = u"获取交易信息错误。"_s;
+    const QString noFees = u"获取交易信息错误。"_s;
+    std::optional<NS_service::JiaoYiShiJianInfo> fees;
+    if (!guardServiceCalls(
+            message, [&] { fees = service()->getJiaoYiShiJianInfo(); }, noFees)) {
         return;
     }
+    if (!fees) {
+        message.ok = false;
+        message.text = noFees;
+        return;
+    }
+    operatorInfo.feeInfo = *fees;
 
     message.ok = true;
     message.text = u"登录完成。"_s;
@@ -450,16 +440,11 @@ void TLoginFrm::workLogin()
 
 void TLoginFrm::workUpgradeCheck()
 {
-    try {
-        m_upgradeInfo = service()->checkUpgrade4BCB20090826(context().settings.version);
+    if (guardServiceCalls(
+            message, [&] { m_upgradeInfo = service()->checkUpgrade4BCB20090826(context().settings.version); },
+            u"版本检查，获取信息错误。"_s)) {
         message.ok = true;
         message.text = u"获取版本信息成功"_s;
-    } catch (const NS_service::TransportError &) {
-        message.ok = false;
-        message.text = NS_service::networkFailureText();
-    } catch (const NS_service::ServiceFault &) {
-        message.ok = false;
-        message.text = u"版本检查，获取信息错误。"_s;
     }
 }
 
