@@ -4,6 +4,9 @@
 // fixed seed and a clock pinned to a trading morning, served on a loopback port by the real SOAP endpoint.
 // Tests call it through the client's own binding, so every answer also crosses the wire.
 #include "HttpFront.h"
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+#include "IRequestHandler.h"
 #include "Schema.h"
 #include "ServiceSoap.h"
 #include "SimService.h"
@@ -52,6 +55,41 @@ protected:
     qint64 addUser(const QString &name, const QString &password = QStringLiteral("secret"), bool vip = false)
     {
         return sim::UserRegistry::create(*m_world, name, password, vip);
+    }
+
+    /// What a page handler answered to one request.
+    struct Page
+    {
+        bool handled = false;
+        int status = 0;
+        QString contentType;
+        QString body;
+        QString location;
+        QString allow;
+    };
+
+    /// Asks `handler` directly, without the network: `fields` are the form of a POST, else the query.
+    static Page serve(sim::IRequestHandler &handler, const QString &method, const QString &path,
+                      const QMap<QString, QString> &fields = {})
+    {
+        sim::HttpRequest request;
+        request.method = method;
+        request.path = path;
+        (method == QStringLiteral("POST") ? request.form : request.query) = fields;
+        sim::HttpResponse response;
+        Page page;
+        page.handled = handler.handle(request, response);
+        page.status = response.status;
+        page.contentType = response.contentType;
+        page.body = QString::fromStdString(response.body);
+        for (const auto &[name, value] : response.headers) {
+            if (name == QStringLiteral("Location")) {
+                page.location = value;
+            } else if (name == QStringLiteral("Allow")) {
+                page.allow = value;
+            }
+        }
+        return page;
     }
 
     /// The service as the named user's client sees it (an empty name: before login).

@@ -12,25 +12,10 @@ namespace {
 class ExpertPagesTest : public EngineFixture
 {
 protected:
-    struct Page
-    {
-        bool handled = false;
-        int status = 0;
-        QString body;
-    };
-
     Page request(const QString &method, const QString &path)
     {
-        sim::HttpRequest request;
-        request.method = method;
-        request.path = path;
-        sim::HttpResponse response;
         sim::ExpertPages pages(*m_world);
-        Page page;
-        page.handled = pages.handle(request, response);
-        page.status = response.status;
-        page.body = QString::fromStdString(response.body);
-        return page;
+        return serve(pages, method, path);
     }
     Page get() { return request(u"GET"_s, u"/gaoshou/chigu.html"_s); }
 

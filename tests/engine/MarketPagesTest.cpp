@@ -13,34 +13,10 @@ namespace {
 class MarketPagesTest : public EngineFixture
 {
 protected:
-    struct Page
-    {
-        bool handled = false;
-        int status = 0;
-        QString body;
-        QString location;
-        QString allow;
-    };
-
     Page request(const QString &method, const QString &path)
     {
-        sim::HttpRequest request;
-        request.method = method;
-        request.path = path;
-        sim::HttpResponse response;
         sim::MarketPages pages(*m_world);
-        Page page;
-        page.handled = pages.handle(request, response);
-        page.status = response.status;
-        page.body = QString::fromStdString(response.body);
-        for (const auto &[name, value] : response.headers) {
-            if (name == u"Location"_s) {
-                page.location = value;
-            } else if (name == u"Allow"_s) {
-                page.allow = value;
-            }
-        }
-        return page;
+        return serve(pages, method, path);
     }
     Page get(const QString &path) { return request(u"GET"_s, path); }
 

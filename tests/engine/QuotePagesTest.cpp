@@ -22,35 +22,10 @@ namespace {
 class QuotePagesTest : public EngineFixture
 {
 protected:
-    struct Page
-    {
-        bool handled = false;
-        int status = 0;
-        QString contentType;
-        QString body;
-        QString location;
-    };
-
     Page get(const QString &path, const QMap<QString, QString> &query = {}, const QString &method = u"GET"_s)
     {
-        sim::HttpRequest request;
-        request.method = method;
-        request.path = path;
-        request.query = query;
-        sim::HttpResponse response;
         sim::QuotePages fresh(*m_world, m_webDir);
-        sim::QuotePages &pages = m_kept ? *m_kept : fresh;
-        Page page;
-        page.handled = pages.handle(request, response);
-        page.status = response.status;
-        page.contentType = response.contentType;
-        page.body = QString::fromStdString(response.body);
-        for (const auto &[name, value] : response.headers) {
-            if (name == u"Location"_s) {
-                page.location = value;
-            }
-        }
-        return page;
+        return serve(m_kept ? *m_kept : fresh, method, path, query);
     }
 
     QJsonObject json(const QString &path, const QMap<QString, QString> &query = {})

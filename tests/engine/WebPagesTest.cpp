@@ -10,32 +10,10 @@ namespace {
 class WebPagesTest : public MembersFixture
 {
 protected:
-    struct Page
-    {
-        bool handled = false;
-        int status = 0;
-        QString body;
-        QString location;
-    };
-
     Page request(const QString &method, const QString &path, const QMap<QString, QString> &fields = {})
     {
-        sim::HttpRequest request;
-        request.method = method;
-        request.path = path;
-        (method == u"POST"_s ? request.form : request.query) = fields;
-        sim::HttpResponse response;
         sim::WebPages pages(*m_world);
-        Page page;
-        page.handled = pages.handle(request, response);
-        page.status = response.status;
-        page.body = QString::fromStdString(response.body);
-        for (const auto &[name, value] : response.headers) {
-            if (name == u"Location"_s) {
-                page.location = value;
-            }
-        }
-        return page;
+        return serve(pages, method, path, fields);
     }
     Page post(const QString &path, const QMap<QString, QString> &fields) { return request(u"POST"_s, path, fields); }
     Page get(const QString &path, const QMap<QString, QString> &query = {}) { return request(u"GET"_s, path, query); }
