@@ -534,23 +534,29 @@ void TLoginFrm::rememberLogin()
     Option::SettingInfo &settings = context().settings;
     const QString userName = m_ui->Edit1->text();
     const QString server = serverName(context().operatorInfo.currentServer);
-    if (m_ui->CheckBox1->isChecked()) {
+    const bool keepPassword = m_ui->CheckBox1->isChecked();
+    const bool keepName = keepPassword || m_ui->CheckBox2->isChecked();
+    // The keyring holds one password at most, under the name the registry remembers; whatever was kept for
+    // the name remembered before goes when another name takes its place or nothing is remembered any more.
+    const QString formerName = RegistryValues::read(RegistryValues::Name::UserName);
+
+    if (keepName) {
         RegistryValues::write(RegistryValues::Name::UserName, userName);
         RegistryValues::write(RegistryValues::Name::UserSV, server);
+    } else {
+        RegistryValues::remove(RegistryValues::Name::UserName);
+        RegistryValues::remove(RegistryValues::Name::UserSV);
+    }
+    if (keepPassword) {
         m_passwords.write(userName, m_ui->Edit2->text());
-        settings.saveUser = u"1"_s;
     } else {
-        // Unticking "记住密码" means the password is not kept anywhere any more.
         m_passwords.remove(userName);
-        settings.saveUser = u"0"_s;
     }
-    if (m_ui->CheckBox2->isChecked()) {
-        RegistryValues::write(RegistryValues::Name::UserName, userName);
-        RegistryValues::write(RegistryValues::Name::UserSV, server);
-        settings.saveAccount = u"1"_s;
-    } else {
-        settings.saveAccount = u"0"_s;
+    if (!formerName.isEmpty() && formerName != userName) {
+        m_passwords.remove(formerName);
     }
+    settings.saveUser = keepPassword ? u"1"_s : u"0"_s;
+    settings.saveAccount = m_ui->CheckBox2->isChecked() ? u"1"_s : u"0"_s;
 }
 
 void TLoginFrm::upgradeCheckDone()

@@ -194,11 +194,12 @@ bool TFrameOrderBase::priceRulesPass()
 
 void TFrameOrderBase::button_okClick()
 {
-    if (!quantityRulesPass(buyQuantityTexts())) {
+    // The price comes first: the largest quantity depends on it, and a bad price is reported as such, never
+    // as a quantity over a maximum computed at some other price.
+    if (m_widgets.orderPriceBox && !priceRulesPass()) {
         return;
     }
-    // The price is judged before it is used: a price that is no number never reaches the order.
-    if (m_widgets.orderPriceBox && !priceRulesPass()) {
+    if (!quantityRulesPass(buyQuantityTexts())) {
         return;
     }
     if (!CheckTradingTimeOrClose() || !ensureOwnAccount(CashStep)) {
@@ -476,7 +477,8 @@ bool TFrameOrderBase::quoteStep(NS_service::ServiceSoap &service, QuoteLookup::M
         [&] {
             const QString accountId = QString::number(context().operatorInfo.currentAccount.accountID);
             m_work.cashText = service.getAccountValueByFieldName(accountId, u"现金余额"_s, u"decimal"_s);
-            if (!parseNumber(m_work.cashText)) {
+            const std::optional<double> cash = parseNumber(m_work.cashText);
+            if (!cash) {
                 fail(message, noCashDataText());
                 return;
             }
@@ -492,7 +494,10 @@ bool TFrameOrderBase::quoteStep(NS_service::ServiceSoap &service, QuoteLookup::M
                 return;
             }
             m_work.maximum = *maximum;
-            if (m_work.maximum <= 0) {
+            // A pre-order is placed at its own price, which may be lower than the market's: not affording a
+            // lot at the market price is no reason to refuse it, only having no cash at all is.
+            const bool ownPrice = m_widgets.orderPriceBox != nullptr;
+            if (ownPrice ? !(*cash > 0) : m_work.maximum <= 0) {
                 fail(message, shortOfCashText());
                 return;
             }

@@ -142,7 +142,9 @@ protected:
     void buyCheckStep(NS_service::ServiceSoap &service);
     /// The quote step with the pane's own checks and reference price.
     bool quoteStep(NS_service::ServiceSoap &service);
-    /// Quote lookup and market checks, the cash, the reference price and the maximum at it.
+    /// Quote lookup and market checks, the cash, the reference price and the maximum at it. "资金不足" when
+    /// not one lot is affordable at that price; a pane with an order price only needs some cash, since its
+    /// order may be placed lower.
     bool quoteStep(NS_service::ServiceSoap &service, QuoteLookup::MarketChecks checks, PriceSource source);
     /// The maximum at another price from the cash already held; nullopt when the cash text is unusable.
     std::optional<qint32> maximumAt(double price) const;

@@ -1,14 +1,13 @@
 #include "Stock.h"
 
-using namespace Qt::StringLiterals;
+#include "PriceBand.h"
 
 namespace sim {
 
 int limitPercent(const Stock &stock)
 {
-    // "S" alone also covers "ST"; "*S" covers "*ST".
-    const bool special = stock.name.startsWith(u'S') || stock.name.startsWith(u"*S"_s);
-    return special ? 5 : 10;
+    // The client judges typed prices by the same rule, so a price it lets through is one the market takes.
+    return NS_service::PriceBand::percentFor(stock.name);
 }
 
 } // namespace sim

@@ -450,6 +450,67 @@ TEST_F(LoginWindowTest, RememberedPasswordLivesInTheKeyringOnly)
     EXPECT_EQ(widget<QComboBox>("ComboBox1")->currentText(), u"备用站"_s);
 }
 
+TEST_F(LoginWindowTest, KeyringHoldsOnlyTheRememberedNamesPassword)
+{
+    const QString other = u"李四"_s;
+    const QString otherPassword = u"secret456"_s;
+    s_server->addUser(other, otherPassword);
+    useServers({u"傲视群雄"_s, u"备用站"_s});
+    using Keyring = std::map<QString, QString>;
+    const QString none = u"<none>"_s;
+    struct Step
+    {
+        const char *what;
+        QString user;
+        bool rememberPassword; // 记住密码
+        bool rememberName;     // 记录帐号
+        bool wrongPassword;
+        Keyring keyring;
+        QString registryName;
+        QString registryServer;
+    };
+    const Step steps[] = {
+        {"first user remembers the password", kUser, true, false, false, {{kUser, kPassword}}, kUser, u"备用站"_s},
+        {"another name takes its place", other, true, false, false, {{other, otherPassword}}, other, u"备用站"_s},
+        {"only the name remembered", other, false, true, false, {}, other, u"备用站"_s},
+        {"both boxes", other, true, true, false, {{other, otherPassword}}, other, u"备用站"_s},
+        {"another name, name only: neither password stays", kUser, false, true, false, {}, kUser, u"备用站"_s},
+        {"password again", kUser, true, false, false, {{kUser, kPassword}}, kUser, u"备用站"_s},
+        {"a failed login changes nothing", kUser, false, false, true, {{kUser, kPassword}}, kUser, u"备用站"_s},
+        {"nothing remembered", kUser, false, false, false, {}, none, none},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        newRun();
+        openLoaded();
+        widget<QComboBox>("ComboBox1")->setCurrentIndex(1);
+        widget<QCheckBox>("CheckBox1")->setChecked(step.rememberPassword);
+        widget<QCheckBox>("CheckBox2")->setChecked(step.rememberName);
+        const QString password = step.user == kUser ? kPassword : otherPassword;
+        typeLogin(step.user, step.wrongPassword ? u"wrong"_s : password);
+        if (step.wrongPassword) {
+            clickLogin();
+            EXPECT_TRUE(waitFor([&] { return status() == u"用户名或密码错误。"_s; })) << status().toStdString();
+            EXPECT_FALSE(m_loggedIn);
+        } else {
+            logIn();
+        }
+        EXPECT_EQ(m_passwords.values, step.keyring);
+        EXPECT_EQ(RegistryValues::read(RegistryValues::Name::UserName, none), step.registryName);
+        EXPECT_EQ(RegistryValues::read(RegistryValues::Name::UserSV, none), step.registryServer);
+        m_settings->SaveSettings();
+    }
+
+    // The next start shows nothing remembered and offers the default server.
+    newRun();
+    m_settings->saveAccount = u"1"_s; // even a box ticked by hand finds nothing to read
+    openLoaded();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget<QLineEdit>("Edit1")->text().isEmpty());
+    EXPECT_TRUE(widget<QLineEdit>("Edit2")->text().isEmpty());
+    EXPECT_EQ(widget<QComboBox>("ComboBox1")->currentText(), u"傲视群雄"_s);
+}
+
 TEST_F(LoginWindowTest, LogoFromTheServerIsWrittenBesideTheClient)
 {
     // The real server's own logo.

@@ -496,6 +496,54 @@ TEST_F(BuyPaneTest, TransportFailureShowsTheNetworkTextAndLeavesThePaneUsable)
     EXPECT_TRUE(h.shown().contains(u"获取账户现金余额"_s));
 }
 
+TEST_F(BuyPaneTest, FailedOrderCallShowsItsTextAndKeepsTheInputs)
+{
+    struct Case
+    {
+        const char *name;
+        bool preOrder;
+        bool transport;
+        QString status;
+    };
+    const QString network = u"网络故障，请联系客服：400-600-8780"_s;
+    const Case cases[] = {
+        {"buy, transport", false, true, network},
+        {"buy, SOAP fault", false, false, u"操作失败"_s},
+        {"pre-order, transport", true, true, network},
+        {"pre-order, SOAP fault", true, false, u"操作失败"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBox::clearShown();
+        Harness h(*s_server);
+        if (c.preOrder) {
+            h.open<TFrameBuypre>();
+        } else {
+            h.open<TFrameBuy>();
+        }
+        const QString operation = c.preOrder ? u"DOBuyPre"_s : u"DOBuyNow_vip"_s;
+        h.typeAndEnter("textBox_label", s_stock);
+        ASSERT_EQ(h.shown(), QuoteDone);
+        const QString price = c.preOrder ? h.text("textBox_price1") : QString();
+        h.type("textBox_num1", u"200"_s);
+        const QString cash =
+            h.direct->getAccountValueByFieldName(QString::number(h.accountId()), u"现金余额"_s, u"decimal"_s);
+        h.script.failures[operation] = c.transport;
+        h.confirm();
+
+        EXPECT_EQ(h.script.argumentsOf(operation).size(), 1) << "the order was tried";
+        EXPECT_EQ(h.shown(), c.status);
+        EXPECT_TRUE(MessageBox::shown().isEmpty()) << "neither a success nor a recharge question";
+        EXPECT_EQ(h.text("textBox_label"), s_stock);
+        EXPECT_EQ(h.text("textBox_num1"), u"200"_s);
+        if (c.preOrder) {
+            EXPECT_EQ(h.text("textBox_price1"), price);
+        }
+        EXPECT_EQ(h.direct->getAccountValueByFieldName(QString::number(h.accountId()), u"现金余额"_s, u"decimal"_s),
+                  cash);
+    }
+}
+
 TEST_F(BuyPaneTest, ZeroAskIsNoCrashAndNoMaximum)
 {
     Harness h(*s_server);
@@ -632,11 +680,93 @@ TEST_F(BuyPaneTest, PreOrderPriceRulesOnLeavingAndAtConfirmation)
         SCOPED_TRACE(c.price.toStdString());
         h.typeAndEnter("textBox_price1", c.price);
         EXPECT_EQ(h.shown(), c.status) << "on leaving the box";
-        h.edit("textBox_num1")->setText(u"100"_s);
-        h.confirm();
-        EXPECT_EQ(h.shown(), c.status) << "at the confirmation";
+        // The price is judged first: a quantity that is fine, too large, no number or no whole lot never
+        // hides the price's text, and nothing asks for a recharge.
+        for (const QString &quantity : {u"100"_s, u"99999"_s, u"abc"_s, u"150"_s}) {
+            MessageBox::clearShown();
+            h.edit("textBox_num1")->setText(quantity);
+            h.confirm();
+            EXPECT_EQ(h.shown(), c.status) << "at the confirmation with " << quantity.toStdString();
+            EXPECT_TRUE(MessageBox::shown().isEmpty());
+        }
         EXPECT_TRUE(h.script.buyPre().isEmpty());
     }
+}
+
+TEST_F(BuyPaneTest, PreOrderAffordableOnlyAtItsOwnPriceIsPlaced)
+{
+    Harness h(*s_server);
+    // 990 / (1.003 x 10.00) = 98.7: not one lot at the market's price; 990 / (1.003 x 9.80) = 100.7 at 9.80.
+    h.setCash(99'000);
+    h.open<TFrameBuypre>();
+    ASSERT_TRUE(pinAsk(s_stock, 1000));
+    h.typeAndEnter("textBox_label", s_stock);
+    EXPECT_EQ(h.shown(), QuoteDone);
+    EXPECT_EQ(h.text("textBox_price1"), u"10.00"_s);
+    EXPECT_EQ(h.text("textBox_num0"), u"0"_s);
+    EXPECT_TRUE(h.okButton()->isEnabled());
+
+    // At the proposed price one lot is too many.
+    h.type("textBox_num1", u"100"_s);
+    h.confirm();
+    EXPECT_EQ(h.shown(), u"买入数量不得大于可买数量"_s);
+    EXPECT_TRUE(h.script.buyPre().isEmpty());
+
+    MessageBox::clearShown();
+    h.typeAndEnter("textBox_price1", u"9.80"_s);
+    EXPECT_EQ(h.text("textBox_num0"), u"100"_s);
+    h.type("textBox_num1", u"100"_s);
+    h.confirm();
+    ASSERT_EQ(h.script.buyPre().size(), 1);
+    EXPECT_EQ(h.script.buyPre().first().at(2), u"9.8"_s);
+    EXPECT_EQ(shownTexts(MessageBox::Kind::Question), QStringList()) << "no recharge question";
+    EXPECT_EQ(shownTexts(MessageBox::Kind::Information).size(), 1);
+    // 990.00 - (980.00 + 2.94 commission) frozen for the pre-order.
+    EXPECT_EQ(h.widget<QLabel>("Label_ye")->text(), u"7.06"_s);
+    ASSERT_EQ(h.preOrders().size(), 1);
+}
+
+TEST_F(BuyPaneTest, PreOrderForASpecialTreatmentNameKeepsToTheFivePercentBand)
+{
+    // A listed *ST name (codes are digits: only the name marks the narrow band) far enough from 0 that 3%, 5%
+    // and 7% are different fen.
+    QString code;
+    qint64 previous = 0;
+    for (const sim::Quote &quote : s_server->world().market.quotes(s_server->world().clock.now())) {
+        if (!quote.suspended && quote.name.startsWith(u"*ST"_s) && quote.prevCloseFen >= 500) {
+            code = quote.code;
+            previous = quote.prevCloseFen;
+            break;
+        }
+    }
+    ASSERT_FALSE(code.isEmpty()) << "no *ST stock in the universe";
+    // The price `percent` away from the previous close, rounded to the fen.
+    const auto priceAt = [&](int percent) {
+        return QString::number(double((previous * (100 + percent) + 50) / 100) / 100, 'f', 2);
+    };
+
+    Harness h(*s_server);
+    h.setCash(10'000'000);
+    h.open<TFrameBuypre>();
+    h.typeAndEnter("textBox_label", code);
+    ASSERT_EQ(h.shown(), QuoteDone);
+    // 7% either way lies inside the ordinary band but outside the narrow one: the pane refuses it itself.
+    for (const int percent : {7, -7}) {
+        SCOPED_TRACE(percent);
+        h.typeAndEnter("textBox_price1", priceAt(percent));
+        EXPECT_EQ(h.shown(), u"价格不能超出涨跌幅度"_s) << "on leaving the box";
+        h.type("textBox_num1", u"100"_s);
+        h.confirm();
+        EXPECT_EQ(h.shown(), u"价格不能超出涨跌幅度"_s) << "at the confirmation";
+    }
+    EXPECT_TRUE(h.script.buyPre().isEmpty());
+
+    // 3% below stays inside, and the service takes it.
+    h.typeAndEnter("textBox_price1", priceAt(-3));
+    h.type("textBox_num1", u"100"_s);
+    h.confirm();
+    ASSERT_EQ(h.script.buyPre().size(), 1);
+    EXPECT_EQ(h.preOrders().size(), 1);
 }
 
 TEST_F(BuyPaneTest, PreOrderWithoutAsksProposesTheLastPriceAndTreatsARefusalAsFailure)

@@ -204,6 +204,51 @@ TEST_F(CheDanTest, ARefusedCancelIsAFailureAndKeepsThePreOrderChosen)
     EXPECT_EQ(list()->topLevelItemCount(), 0);
 }
 
+TEST_F(CheDanTest, AFailedCallKeepsThePreOrderChosenAndWaiting)
+{
+    const QString network = u"网络故障，请联系客服：400-600-8780"_s;
+    const QString failed = u"操作失败"_s;
+    struct Case
+    {
+        const char *name;
+        QString operation;
+        bool transport;
+        QString status;
+        QStringList boxes; // the check's failures are also told in a message box
+    };
+    const Case cases[] = {
+        {"check, transport", u"MaiDan_IsWaitForDone"_s, true, network, {network}},
+        {"check, SOAP fault", u"MaiDan_IsWaitForDone"_s, false, failed, {failed}},
+        {"cancel, transport", u"DOCheDan"_s, true, network, {}},
+        {"cancel, SOAP fault", u"DOCheDan"_s, false, failed, {failed}},
+    };
+    ASSERT_TRUE(buyPre(ask1() - 0.20, 100));
+    const QString cashBefore = cash();
+    open();
+    clickRow(0);
+    const QString quantity = text("textBox5");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBox::clearShown();
+        m_client->script.failures = {{c.operation, c.transport}};
+        m_client->script.calls.clear();
+        clickCancel();
+        EXPECT_EQ(m_client->script.calls.count(c.operation), 1);
+        EXPECT_FALSE(m_client->script.calls.contains(u"MaiDan_getlist"_s)) << "no reload";
+        EXPECT_EQ(status(), Prefix + c.status);
+        EXPECT_EQ(boxes(), c.boxes);
+        // The pre-order stays chosen, shown and ready to be tried again.
+        EXPECT_EQ(list()->topLevelItemCount(), 1);
+        EXPECT_EQ(static_cast<TFrameCheDan &>(*m_client->pane).work().chosen, 0);
+        EXPECT_EQ(text("textBox1"), u"埋买"_s);
+        EXPECT_EQ(text("textBox2"), Stock);
+        EXPECT_EQ(text("textBox5"), quantity);
+        EXPECT_TRUE(widget<QPushButton>("button_ok")->isEnabled());
+        EXPECT_EQ(m_client->direct->MaiDan_getlist(account()).size(), 1);
+        EXPECT_EQ(cash(), cashBefore);
+    }
+}
+
 TEST_F(CheDanTest, AFailedListIsAFailureAndAnEmptyOneASuccess)
 {
     struct Case

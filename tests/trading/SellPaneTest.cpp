@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -385,6 +387,52 @@ TEST_F(SellPaneTest, TransportFailuresShowTheNetworkTextAndLeaveThePaneUsable)
     EXPECT_EQ(sellable(u"600000"_s), 200);
 }
 
+TEST_F(SellPaneTest, AFailedOrderCallShowsItsTextAndKeepsTheInputs)
+{
+    hold(u"600000"_s, 300);
+    const qint64 pinned = pinAtPreviousClose(u"600000"_s);
+    const struct
+    {
+        const char *name;
+        bool transport;
+        QString text;
+    } cases[] = {
+        {"transport", true, u"网络故障，请联系客服：400-600-8780"_s},
+        {"SOAP fault", false, Failed},
+    };
+    // Tries one sell pane's order with its call failing; `price` is typed into the pre-order price box.
+    const auto tryOrder = [&]<class Pane>(std::type_identity<Pane>, const QString &operation, const QString &price) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(operation.toStdString() + ", " + c.name);
+            MessageBox::clearShown();
+            ServiceScript script;
+            Harness<Pane> h(*s_server, m_user, script);
+            ASSERT_TRUE(h.started());
+            h.choose(u"600000"_s);
+            ASSERT_EQ(h.statusText(), QuoteDone);
+            if (!price.isEmpty()) {
+                h.type(u"textBox_price1"_s, price);
+            }
+            h.type(u"textBox_num1"_s, u"100"_s);
+            script.failures[operation] = c.transport;
+            h.confirm();
+
+            EXPECT_EQ(script.argumentsOf(operation).size(), 1) << "the order was tried";
+            EXPECT_EQ(h.statusText(), c.text);
+            EXPECT_TRUE(MessageBox::shown().isEmpty());
+            EXPECT_EQ(h.box(u"textBox_label"_s)->text(), u"600000"_s);
+            EXPECT_EQ(h.box(u"textBox_num1"_s)->text(), u"100"_s);
+            if (!price.isEmpty()) {
+                EXPECT_EQ(h.box(u"textBox_price1"_s)->text(), price);
+            }
+            EXPECT_EQ(h.list()->selectedItems().value(0), h.row(u"600000"_s));
+            EXPECT_EQ(sellable(u"600000"_s), 300);
+        }
+    };
+    tryOrder(std::type_identity<TFrameSell>(), u"DOSellNow"_s, QString());
+    tryOrder(std::type_identity<TFrameSellpre>(), u"DOSellPre"_s, QString::number(double(pinned) / 100, 'f', 2));
+}
+
 TEST_F(SellPaneTest, AnOrderGoesOnlyForTheAccountThePaneShows)
 {
     hold(u"600000"_s, 300);
@@ -474,10 +522,13 @@ TEST_F(SellPaneTest, PreOrderPriceRulesStopTheOrderWithTheirTexts)
         {QString::number(double(previous) * 0.8 / 100.0, 'f', 2), u"价格不能超出涨跌幅度"_s},
     };
     for (const auto &c : cases) {
-        h.type(u"textBox_price1"_s, c.price);
-        h.type(u"textBox_num1"_s, u"100"_s); // a valid quantity does not let a bad price through
-        h.confirm();
-        EXPECT_EQ(h.statusText(), c.text) << c.price.toStdString();
+        // The price is judged first: whatever the quantity, a bad price says so.
+        for (const QString &quantity : {u"100"_s, u"400"_s, u"x"_s, u" "_s}) {
+            h.type(u"textBox_price1"_s, c.price);
+            h.type(u"textBox_num1"_s, quantity);
+            h.confirm();
+            EXPECT_EQ(h.statusText(), c.text) << c.price.toStdString() << " / " << quantity.toStdString();
+        }
     }
     EXPECT_FALSE(orderSent(m_script));
     EXPECT_TRUE(m_service->MaiDan_getlist(m_account).isEmpty());

@@ -1,7 +1,9 @@
 #include "PriceLimits.h"
+#include "Stock.h"
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
 using sim::PriceLimits;
 
 TEST(PriceLimits, RoundHalfUpToTheFen)
@@ -36,5 +38,28 @@ TEST(PriceLimits, PreviousCloseBoundsAreTight)
             ASSERT_LE(PriceLimits::of(highest, percent).downFen, close) << close;
             ASSERT_GT(PriceLimits::of(highest + 1, percent).downFen, close) << close;
         }
+    }
+}
+
+TEST(PriceLimits, SpecialTreatmentNamesTradeInTheFivePercentBand)
+{
+    // The name decides, as the client's price check does: a price 7% off the previous close of 10.00 is
+    // outside the band of an ST name and inside that of any other.
+    struct Case
+    {
+        QString name;
+        qint64 up, down;
+    };
+    const Case cases[] = {
+        {u"ST晨鸣"_s, 1050, 950}, {u"*ST国华"_s, 1050, 950},  {u"S*ST前锋"_s, 1050, 950}, {u"SST华新"_s, 1050, 950},
+        {u"S佳通"_s, 1050, 950},  {u"平安银行"_s, 1100, 900}, {u"*国华"_s, 1100, 900},    {u"国华ST"_s, 1100, 900},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const sim::Stock stock{u"000004"_s, c.name, u"SZ"_s, u"main"_s, 1000};
+        const PriceLimits limits = PriceLimits::of(stock.lastCloseFen, sim::limitPercent(stock));
+        EXPECT_EQ(limits, (PriceLimits{c.up, c.down}));
+        EXPECT_EQ(limits.contains(1070), c.up == 1100);
+        EXPECT_EQ(limits.contains(930), c.up == 1100);
     }
 }
