@@ -105,7 +105,6 @@ void TFrameChiGu::Timer1Timer()
 
 void TFrameChiGu::ComboBox_accountNameCloseUp()
 {
-    selectAccount(m_ui->ComboBox_accountName->currentIndex());
     refresh();
 }
 
@@ -121,6 +120,8 @@ void TFrameChiGu::Label2Click()
 
 void TFrameChiGu::refresh()
 {
+    // The account is the one this pane's box shows: another pane may have made another one current since.
+    selectAccount(m_ui->ComboBox_accountName->currentIndex());
     ShowStatus(u"获取持股信息..."_s);
     message.code = QueryWork;
     worker->DoBackWork();

@@ -26,6 +26,9 @@ void printLine(const QString &text)
 
 StartUp::Seams withDefaults(StartUp::Seams seams)
 {
+    if (!seams.setTitle) {
+        seams.setTitle = [](const QString &) {};
+    }
     if (!seams.showMessage) {
         seams.showMessage = printLine;
     }
@@ -87,6 +90,7 @@ QString StartUp::newsProgramPath() const
 
 int StartUp::run()
 {
+    m_seams.setTitle(applicationTitle());
     QLockFile lock(m_lockFilePath);
     // Only a living process holds the lock: one left by a crash is taken over at once.
     lock.setStaleLockTime(0);

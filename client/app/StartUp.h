@@ -17,6 +17,9 @@ class StartUp
 public:
     struct Seams
     {
+        /// Makes `title` the application's display name, the caption of every message box that brings none.
+        /// Default: nothing (there is no window system here).
+        std::function<void(const QString &)> setTitle;
         /// Shows a message and waits until the user closes it. Default: the text on stderr.
         std::function<void(const QString &)> showMessage;
         /// Starts a program detached; false when it could not be started. Default: QProcess::startDetached.
@@ -39,7 +42,8 @@ public:
     QString configPath() const;
     QString newsProgramPath() const;
 
-    /// The whole run; returns the process exit code.
+    /// The whole run; returns the process exit code. The title is set first, so that every message of the
+    /// run, the second instance's included, carries it.
     int run();
 
 private:

@@ -148,13 +148,20 @@ void labelFields(QWidget *root)
     for (QLabel *label : root->findChildren<QLabel *>()) {
         if (QWidget *buddy = label->buddy()) {
             taken.append(buddy);
-            if (buddy->accessibleName().isEmpty()) {
+            if (auto *value = qobject_cast<QLabel *>(buddy)) {
+                if (value->accessibleDescription().isEmpty()) {
+                    describeValue(value, captionText(label));
+                }
+            } else if (buddy->accessibleName().isEmpty()) {
                 buddy->setAccessibleName(captionText(label));
             }
         } else if (!insideField(label, root) && !captionText(label).isEmpty()) {
             labels.append(label);
         }
     }
+
+    // A label that a caption describes shows a figure: it captions nothing.
+    labels.removeIf([&taken](const QLabel *label) { return taken.contains(label); });
 
     QList<Pairing> pairings;
     for (QLabel *label : labels) {
@@ -203,6 +210,17 @@ void labelFields(QWidget *root)
         done.append(pairing.label);
         taken.append(pairing.field);
     }
+}
+
+void describeValue(QLabel *value, const QString &caption)
+{
+    if (!value) {
+        return;
+    }
+    // With no accessible name of its own a label is read by its text, and QLabel reports each new text
+    // to the accessibility layer as a name change.
+    value->setAccessibleName(QString());
+    value->setAccessibleDescription(caption);
 }
 
 } // namespace Accessibility

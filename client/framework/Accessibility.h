@@ -1,5 +1,7 @@
 #pragma once
 
+class QLabel;
+class QString;
 class QWidget;
 
 /// Gives the input fields of a pane or dialog the names a screen reader announces.
@@ -12,11 +14,19 @@ class QWidget;
 /// accessible name are left as they are. Tab order and focus are not touched, and a label's "&" mnemonic
 /// then moves the focus to its field.
 ///
+/// A caption whose buddy (set in the .ui) is itself a label showing a figure describes that label
+/// instead, as describeValue does.
+///
 /// TFrameBase, TfrmBase and TfrmBaseLogin call it on their first show, so panes and dialogs get it
 /// without a call of their own. A window built from the framework's pieces some other way calls it once
 /// after setupUi (a second call only labels what is still unlabelled).
 namespace Accessibility {
 
 void labelFields(QWidget *root);
+
+/// Makes `value`, a label that shows a figure (a price, a volume, an amount), readable: its accessible name
+/// is the text it shows, following every change of it, and its accessible description is `caption`, what
+/// the figure is ("卖一价格"). A caption as the name would hide the figure itself from a screen reader.
+void describeValue(QLabel *value, const QString &caption);
 
 } // namespace Accessibility

@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "MessageBox.h"
+#include "PriceBand.h"
 #include "ServiceGuard.h"
 #include "ServiceSettings.h"
 
@@ -164,11 +165,12 @@ bool TFrameBase::CheckTradingTime()
     return true;
 }
 
-bool TFrameBase::priceInBand(const QString &label, long double base, double price)
+bool TFrameBase::priceInBand(const QString &label, long double base, double price, const QString &name)
 {
     // The factors are the doubles nearest 0.9, 1.1, 0.95 and 1.05, widened: 1.1 as a double lies just
     // above 1.1, so a price exactly at +10% passes while one exactly at -10% does not.
-    const bool narrow = label.startsWith(u'S') || label.startsWith(u"*S");
+    // Codes are digits, so the name decides in practice; it is the service's own rule.
+    const bool narrow = label.startsWith(u'S') || label.startsWith(u"*S") || NS_service::PriceBand::isNarrow(name);
     const long double lower = static_cast<long double>(narrow ? 0.95 : 0.9);
     const long double upper = static_cast<long double>(narrow ? 1.05 : 1.1);
     if (!(base > 0)) {
@@ -193,7 +195,7 @@ bool TFrameBase::CheckPriceBand(const STRUCTExV3 &quote, double price)
             // Outside the session the band rests on the last traded price the service stored.
             base = parseExtended(service()->getHangQingDB_NewerChengJiaoJG(label));
         }
-        return base && priceInBand(label, *base, price);
+        return base && priceInBand(label, *base, price, quote.m_szName.value_or(QString()));
     } catch (const NS_service::TransportError &) {
         return false;
     } catch (const NS_service::ServiceFault &) {
@@ -262,7 +264,7 @@ bool TFrameBase::accountMatches(const QComboBox *box) const
 
 QString TFrameBase::wireNumber(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return NS_service::TXSDecimal::fromDouble(value).text();
 }
 
 void TFrameBase::showEvent(QShowEvent *event)

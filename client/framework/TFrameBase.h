@@ -68,9 +68,10 @@ public:
     /// The gate's decision for a pane name and the server's flags; `refusal` gets the message when false.
     static bool tradingAllowed(const QString &paneName, const NS_service::JiaoYiShiJianControlInfo &flags,
                                QString *refusal = nullptr);
-    /// base × lower < price < base × upper in extended precision, the factors chosen by the code
-    /// ("S" or "*S" first: 0.95/1.05, else 0.9/1.1). False when base is not above 0.
-    static bool priceInBand(const QString &label, long double base, double price);
+    /// base × lower < price < base × upper in extended precision, the factors chosen by the stock: 0.95/1.05
+    /// when its code `label` or its short name `name` begins with "S" or "*S" (NS_service::PriceBand), else
+    /// 0.9/1.1. False when base is not above 0.
+    static bool priceInBand(const QString &label, long double base, double price, const QString &name = QString());
 
     /// Fills `box` with the names of the user's accounts, selects the rule's entry (the last VIP account for
     /// members, otherwise the first) and makes it the current account.
@@ -81,8 +82,9 @@ public:
     /// account; a pane checks this before sending an order and, when false, reselects and reloads instead.
     bool accountMatches(const QComboBox *box) const;
 
-    /// A number as the service reads it: "." whatever the locale, the shortest text that reads back to the
-    /// same double ("10.5", "0.01", "100").
+    /// A number as the service reads it (NS_service::TXSDecimal::fromDouble): plain decimal text, never an
+    /// exponent, "." whatever the locale, the shortest that reads back to the same double ("10.5", "100000",
+    /// "0.00001"); empty for NaN and infinity.
     static QString wireNumber(double value);
 
     Option::AppContext &context() const { return m_context; }

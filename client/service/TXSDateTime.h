@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 namespace NS_service {
 
@@ -20,6 +21,9 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     /// The value in local time; invalid when empty or unreadable. A text without an offset is taken as local time.
     QDateTime toLocalDateTime() const;
+    /// The value as written: with the text's own offset, or, for a text without one, its date and time in
+    /// `unstated`. Invalid when empty or unreadable.
+    QDateTime toDateTime(const QTimeZone &unstated) const;
 
     bool operator==(const TXSDateTime &) const = default;
 

@@ -2,11 +2,17 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace NS_service {
 
 TXSDecimal TXSDecimal::fromDouble(double value)
 {
-    return TXSDecimal(QString::number(value, 'g', QLocale::FloatingPointShortest));
+    if (!std::isfinite(value)) {
+        return {};
+    }
+    // 'g' would write 100000 as "1e+05"; 'f' with the shortest precision keeps the round trip without one.
+    return TXSDecimal(QString::number(value, 'f', QLocale::FloatingPointShortest));
 }
 
 double TXSDecimal::toDouble(bool *ok) const

@@ -12,8 +12,9 @@ public:
     TXSDecimal() = default;
     explicit TXSDecimal(QString text) : m_text(std::move(text)) {}
 
-    /// Decimal text of a double in the shortest form that reads back to the same value,
-    /// always with "." whatever the locale.
+    /// Plain decimal text of a double, never an exponent (xs:decimal has none): the fewest digits that read
+    /// back to the same value, with "." whatever the locale ("10.5", "100000", "0.00001"). Empty (no decimal)
+    /// for NaN and infinity, which have no decimal text.
     static TXSDecimal fromDouble(double value);
 
     const QString &text() const { return m_text; }

@@ -2,8 +2,11 @@
 
 #include "ui_TFrameHangQingBase.h"
 
+#include "Accessibility.h"
+
 #include <QFontDatabase>
 #include <QHash>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 using NS_service::STRUCTExV3;
@@ -15,6 +18,8 @@ const QColor Cream(255, 251, 240);
 const QColor TitleBlue(0, 0, 255);
 const QColor SummaryRed(255, 0, 0);
 const QColor Black(0, 0, 0);
+// The exchange's clock, China time: UTC+8 all year, with no daylight saving.
+const QTimeZone ExchangeTime(8 * 3600);
 
 const char *const TitleNames[] = {"Label001", "Label002", "Label003", "Label004", "Label005", "Label006", "Label007",
                                   "Label008", "Label009", "Label010", "Label011", "Label012", "Label013", "Label014",
@@ -82,7 +87,9 @@ bool fillSide(Filled &filled, bool ask, double lastClose, const std::optional<QL
 
 std::optional<Filled> fill(const STRUCTExV3 &quote)
 {
-    const QDateTime time = quote.m_time.toLocalDateTime();
+    // The market is read in its own time, whatever offset the sender wrote; a time without one is already
+    // exchange time.
+    const QDateTime time = quote.m_time.toDateTime(ExchangeTime);
     if (!time.isValid()) {
         return std::nullopt;
     }
@@ -93,7 +100,7 @@ std::optional<Filled> fill(const STRUCTExV3 &quote)
     }
     Filled filled;
     filled.texts.insert(u"label_last"_s, quote.m_fLastClose.text());
-    filled.texts.insert(u"label_time"_s, time.toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    filled.texts.insert(u"label_time"_s, time.toTimeZone(ExchangeTime).toString(u"yyyy-MM-dd HH:mm:ss"_s));
     filled.texts.insert(u"label_open"_s, quote.m_fOpen.text());
     filled.texts.insert(u"label_High"_s, quote.m_fHigh.text());
     filled.texts.insert(u"label_Low"_s, quote.m_fLow.text());
@@ -132,21 +139,21 @@ TFrameHangQingBase::TFrameHangQingBase(QWidget *parent)
     for (const char *name : TitleNames) {
         setTextColour(label(QString::fromLatin1(name)), TitleBlue);
     }
-    // The values are plain labels; their titles name them for screen readers.
+    // A screen reader reads each value as the figure shown, its title ("卖一价格") as the description.
     for (const auto &pair : SummaryNames) {
         QLabel *value = label(QString::fromLatin1(pair[0]));
         setTextColour(value, SummaryRed);
-        value->setAccessibleName(label(QString::fromLatin1(pair[1]))->text());
+        Accessibility::describeValue(value, label(QString::fromLatin1(pair[1]))->text());
     }
     for (bool ask : {true, false}) {
         for (int level = 1; level <= 5; ++level) {
             const QString side = (ask ? u"卖"_s : u"买"_s) + QString(u"一二三四五"_s.at(level - 1));
             QLabel *price = label(levelPriceName(ask, level));
             setTextColour(price, Black);
-            price->setAccessibleName(side + u"价格"_s);
+            Accessibility::describeValue(price, side + u"价格"_s);
             QLabel *volume = label(levelVolumeName(ask, level));
             setTextColour(volume, Black);
-            volume->setAccessibleName(side + u"数量"_s);
+            Accessibility::describeValue(volume, side + u"数量"_s);
         }
     }
 }

@@ -1,12 +1,13 @@
 // The holdings pane: the profit of long and short positions after the costs of closing them, the "-- "
-// rule, row colours, sorting, the quotes-page link, failed and empty queries, against a real simserver
-// (and a wrapped proxy where the server cannot produce a row).
+// rule, row colours, sorting, the quotes-page link, failed and empty queries and the account of the pane's
+// own box, against a real simserver (and a wrapped proxy where the server cannot produce a row).
 #include "MessageBox.h"
 #include "PaneHarness.h"
 #include "ReportList.h"
 #include "TFrameChiGu.h"
 #include "UrlOpener.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTest>
@@ -302,4 +303,35 @@ TEST_F(HoldingsTest, RefreshReloadsAndTheExpertsLinkOpensItsPage)
     QTest::mouseClick(m_pane->findChild<QLabel *>(u"Label2"_s), Qt::LeftButton);
     ASSERT_EQ(UrlOpener::opened().size(), 1);
     EXPECT_TRUE(UrlOpener::opened().first().startsWith(m_client->client.config.webSite));
+}
+
+TEST_F(HoldingsTest, RefreshQueriesTheAccountInThePanesOwnBox)
+{
+    logIn(true);
+    ASSERT_EQ(m_info->accounts.size(), 2);
+    const QString freeAccount = QString::number(m_info->accounts.first().accountID);
+    ASSERT_TRUE(m_direct->DOBuyNow_vip(u"600000"_s, u""_s, u"0"_s, u"100"_s, m_account, m_user, u"0"_s, u"实时买入"_s,
+                                       u"1"_s, u"0"_s));
+    open();
+    auto *box = m_pane->findChild<QComboBox *>(u"ComboBox_accountName"_s);
+    ASSERT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(m_client->script.lastArguments(u"ChiGU_query_DataSet4BCB"_s), QStringList{m_account});
+    EXPECT_EQ(column(0), QStringList{u"600000"_s});
+
+    // Another window makes the free account current; this pane's box still shows the VIP account.
+    m_info->setCurrentAccountIndex(0);
+    QTest::mouseClick(m_pane->findChild<QLabel *>(u"Label50"_s), Qt::LeftButton);
+    EXPECT_EQ(m_client->script.lastArguments(u"ChiGU_query_DataSet4BCB"_s), QStringList{m_account});
+    EXPECT_EQ(column(0), QStringList{u"600000"_s});
+    EXPECT_EQ(m_info->currentAccount.accountID, m_info->accounts.last().accountID);
+
+    // Choosing the free account in the box shows it (it holds nothing) and keeps to it on refresh.
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    EXPECT_EQ(m_client->script.lastArguments(u"ChiGU_query_DataSet4BCB"_s), QStringList{freeAccount});
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    m_info->setCurrentAccountIndex(1);
+    QTest::mouseClick(m_pane->findChild<QLabel *>(u"Label50"_s), Qt::LeftButton);
+    EXPECT_EQ(m_client->script.lastArguments(u"ChiGU_query_DataSet4BCB"_s), QStringList{freeAccount});
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
 }

@@ -83,6 +83,29 @@ TEST_F(StartUpTest, SecondInstanceOnlySaysSoAndLeavesNoTrace)
     EXPECT_TRUE(started.isEmpty());
 }
 
+TEST_F(StartUpTest, TheTitleNamesTheApplicationBeforeAnythingIsShown)
+{
+    // Message boxes without a caption of their own read the name given here, the already-running one too.
+    for (const bool secondInstance : {true, false}) {
+        SCOPED_TRACE(secondInstance ? "second instance" : "first instance");
+        QStringList shown;
+        StartUp::Seams seams = recordingSeams();
+        seams.setTitle = [&](const QString &title) { shown << u"title: "_s + title; };
+        seams.showMessage = [&](const QString &text) { shown << text; };
+        seams.login = [&](AppContext &) {
+            shown << u"login"_s;
+            return false;
+        };
+        QLockFile first(lockPath());
+        if (secondInstance) {
+            ASSERT_TRUE(first.tryLock(0));
+        }
+        run(seams);
+        EXPECT_EQ(shown, (QStringList{u"title: 明沼模拟炒股软件2012 标准版"_s,
+                                      secondInstance ? u"明沼模拟炒股软件已启动."_s : u"login"_s}));
+    }
+}
+
 TEST_F(StartUpTest, LockOfADeadProcessDoesNotBlock)
 {
     // What a crashed client leaves behind: its id, name and host, and no process behind them.

@@ -1,8 +1,10 @@
-// Caption labels name their fields, in forms laid out by coordinates and by layouts.
+// Caption labels name their fields, in forms laid out by coordinates and by layouts, and describe the
+// figures they are buddies of.
 #include "Accessibility.h"
 #include "ClientContext.h"
 #include "TFrameBase.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -78,6 +80,27 @@ TEST(Accessibility, FormLayoutRowsAndExistingNamesKept)
     EXPECT_EQ(name->accessibleName(), u"用户名"_s);
     EXPECT_EQ(passwordLabel->buddy(), named);
     EXPECT_EQ(named->accessibleName(), u"密码输入"_s);
+}
+
+TEST(Accessibility, ACaptionDescribesTheFigureItIsBuddyOf)
+{
+    QWidget form;
+    form.resize(400, 200);
+    QLabel *cashCaption = caption(&form, u"账户余额："_s, 10, 10);
+    QLabel *cash = caption(&form, u"100000.00"_s, 75, 10);
+    cashCaption->setBuddy(cash);
+    auto *below = place<QLineEdit>(&form, 75, 28, 100, 20); // just below the figure, with no caption of its own
+
+    Accessibility::labelFields(&form);
+
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(cash);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->text(QAccessible::Name), u"100000.00"_s);
+    EXPECT_EQ(reader->text(QAccessible::Description), u"账户余额"_s);
+    cash->setText(u"99012.50"_s);
+    EXPECT_EQ(reader->text(QAccessible::Name), u"99012.50"_s);
+    EXPECT_EQ(cash->buddy(), nullptr) << "a figure captions no field";
+    EXPECT_EQ(below->accessibleName(), QString());
 }
 
 TEST(Accessibility, PanesLabelTheirFieldsOnFirstShow)

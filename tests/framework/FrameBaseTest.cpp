@@ -374,13 +374,17 @@ TEST_F(FrameBaseTest, AccountMatchesOnlyWhileNoOtherWindowChangedIt)
     EXPECT_FALSE(p.pane->accountMatches(&empty));
 }
 
-TEST(FrameBaseWire, NumbersUseAPointAndTheShortestText)
+TEST(FrameBaseWire, NumbersArePlainDecimalsWithAPointAndTheShortestText)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German));
-    EXPECT_EQ(TFrameBase::wireNumber(10.5), u"10.5"_s);
-    EXPECT_EQ(TFrameBase::wireNumber(10.0), u"10"_s);
-    EXPECT_EQ(TFrameBase::wireNumber(0.01), u"0.01"_s);
-    EXPECT_EQ(TFrameBase::wireNumber(12.34), u"12.34"_s);
+    const std::pair<double, QString> cases[] = {
+        {10.5, u"10.5"_s},         {10.0, u"10"_s},           {0.01, u"0.01"_s},       {12.34, u"12.34"_s},
+        {100000.0, u"100000"_s},   {1000000.0, u"1000000"_s}, {0.00001, u"0.00001"_s}, {2500000.5, u"2500000.5"_s},
+        {std::nan(""), QString()}, // no number, no text: never "nan" on the wire
+    };
+    for (const auto &[value, text] : cases) {
+        EXPECT_EQ(TFrameBase::wireNumber(value), text) << value;
+    }
     QLocale::setDefault(previous);
 }

@@ -3,6 +3,8 @@
 #include "ProgramStarter.h"
 #include "UrlOpener.h"
 
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +53,21 @@ TEST(MessageBoxTest, TestModeRecordsAndAnswersNoUnlessTold)
     EXPECT_EQ(shown.at(2).text, u"交易成功。"_s);
     EXPECT_EQ(shown.at(2).caption, u"提示"_s);
     MessageBox::setTestMode(false);
+}
+
+TEST(MessageBoxTest, WithoutACaptionTheApplicationsNameIsTheCaption)
+{
+    const QString saved = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(u"明沼模拟炒股软件2012 标准版"_s);
+    MessageBox::setTestMode(true);
+    MessageBox::information(nullptr, u"交易成功。"_s);
+    MessageBox::question(nullptr, QString(), u"确定撤单吗？"_s);
+    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0).caption, u"明沼模拟炒股软件2012 标准版"_s);
+    EXPECT_EQ(shown.at(1).caption, u"明沼模拟炒股软件2012 标准版"_s);
+    MessageBox::setTestMode(false);
+    QGuiApplication::setApplicationDisplayName(saved);
 }
 
 TEST(ProgramStarterTest, TestModeRecordsAndReturnsQueuedResults)

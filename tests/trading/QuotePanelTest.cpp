@@ -1,9 +1,16 @@
-// The quote panel: texts as received, the zero rule and colours of the levels, and clearing on any fault.
+// The quote panel: texts as received, the time in exchange time, the zero rule and colours of the levels,
+// clearing on any fault, and the values as a screen reader reads them (the account's cash too).
+#include "ClientContext.h"
+#include "TFrameBuy.h"
+#include "TFrameBuypre.h"
 #include "TFrameHangQingBase.h"
 
+#include <QAccessible>
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using NS_service::STRUCTExV3;
@@ -24,6 +31,30 @@ QList<TXSDecimal> decimals(const QStringList &texts)
     }
     return out;
 }
+
+// Sets TZ for one scope, so that this machine's local time is neither China time nor UTC.
+class LocalZone
+{
+public:
+    explicit LocalZone(const char *zone) : m_saved(qgetenv("TZ")), m_hadZone(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_hadZone) {
+            qputenv("TZ", m_saved);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_hadZone;
+};
 
 // Previous close 10.48; asks 10.50 10.49 10.48 10.52 10.53, bids 10.47 down to 10.43.
 STRUCTExV3 sampleQuote()
@@ -91,10 +122,10 @@ TEST_F(QuotePanelTest, StartsWithDashesAndAnEmptyTime)
     EXPECT_EQ(colour("Label018"), QColor(0, 0, 255));
 }
 
-TEST_F(QuotePanelTest, ShowsTheTextsAsReceivedWithUtcTimeAndLevelColours)
+TEST_F(QuotePanelTest, ShowsTheTextsAsReceivedWithExchangeTimeAndLevelColours)
 {
     panel.ShowQuote(sampleQuote());
-    EXPECT_EQ(text("label_time"), u"2026-12-09 02:00:00"_s);
+    EXPECT_EQ(text("label_time"), u"2026-12-09 10:00:00"_s);
     EXPECT_EQ(text("label_last"), u"10.48"_s);
     EXPECT_EQ(text("label_open"), u"10.450"_s);
     EXPECT_EQ(text("label_Amount"), u"1294566.00"_s);
@@ -109,6 +140,107 @@ TEST_F(QuotePanelTest, ShowsTheTextsAsReceivedWithUtcTimeAndLevelColours)
     EXPECT_EQ(colour("label_buy1"), Green);
     EXPECT_EQ(colour("label_sell_volume1"), Black) << "volumes are never coloured";
     EXPECT_EQ(colour("label_open"), Red);
+}
+
+TEST_F(QuotePanelTest, TimeIsTheExchangesWhateverOffsetTheSenderWrote)
+{
+    struct Case
+    {
+        const char *name;
+        QString sent;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"China time", u"2026-12-09T15:00:00+08:00"_s, u"2026-12-09 15:00:00"_s},
+        {"UTC", u"2026-12-09T07:00:00Z"_s, u"2026-12-09 15:00:00"_s},
+        {"no offset is exchange time", u"2026-12-09T15:00:00"_s, u"2026-12-09 15:00:00"_s},
+        {"New York", u"2026-12-09T02:00:00-05:00"_s, u"2026-12-09 15:00:00"_s},
+        {"a UTC evening is the next exchange morning", u"2026-12-09T17:30:00Z"_s, u"2026-12-10 01:30:00"_s},
+        {"fraction digits", u"2026-12-09T07:00:00.9999999Z"_s, u"2026-12-09 15:00:00"_s},
+        // 02:30 does not exist in New York that day (clocks go from 02:00 to 03:00); it does in China.
+        {"no offset, in a local daylight-saving gap", u"2026-03-08T02:30:00"_s, u"2026-03-08 02:30:00"_s},
+    };
+    const LocalZone newYork("America/New_York");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        STRUCTExV3 quote = sampleQuote();
+        quote.m_time = TXSDateTime(c.sent);
+        panel.ShowQuote(quote);
+        EXPECT_EQ(text("label_time"), c.shown);
+    }
+}
+
+TEST_F(QuotePanelTest, AScreenReaderReadsEachValueAndItsTitle)
+{
+    panel.ShowQuote(sampleQuote());
+    struct Case
+    {
+        const char *label;
+        QString name;
+        QString description;
+    };
+    const Case cases[] = {
+        {"label_time", u"2026-12-09 10:00:00"_s, u"时刻"_s},
+        {"label_last", u"10.48"_s, u"昨收"_s},
+        {"label_open", u"10.450"_s, u"今开"_s},
+        {"label_New", u"10.49"_s, u"最新"_s},
+        {"label_Volume", u"123400"_s, u"成交量"_s},
+        {"label_Amount", u"1294566.00"_s, u"成交额"_s},
+        {"label_sell1", u"10.50"_s, u"卖一价格"_s},
+        {"label_sell_volume1", u"100"_s, u"卖一数量"_s},
+        {"label_sell5", u"10.53"_s, u"卖五价格"_s},
+        {"label_buy1", u"10.47"_s, u"买一价格"_s},
+        {"label_buy_volume3", u"800"_s, u"买三数量"_s},
+        {"label_buy5", u"10.43"_s, u"买五价格"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(label(c.label));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->role(), QAccessible::StaticText);
+        EXPECT_EQ(reader->text(QAccessible::Name), c.name);
+        EXPECT_EQ(reader->text(QAccessible::Description), c.description);
+    }
+
+    // The name follows the value: the next quote, then the cleared panel.
+    QAccessibleInterface *ask1 = QAccessible::queryAccessibleInterface(label("label_sell1"));
+    STRUCTExV3 quote = sampleQuote();
+    (*quote.m_fSellPrice)[0] = TXSDecimal(u"10.55"_s);
+    panel.ShowQuote(quote);
+    EXPECT_EQ(ask1->text(QAccessible::Name), u"10.55"_s);
+    panel.ShowQuote(std::optional<STRUCTExV3>());
+    EXPECT_EQ(ask1->text(QAccessible::Name), u"-"_s);
+    EXPECT_EQ(ask1->text(QAccessible::Description), u"卖一价格"_s);
+}
+
+TEST(CashLabel, AScreenReaderReadsTheAmountWithItsCaption)
+{
+    ClientContext client(ClientContext::closedAddress());
+    QLabel status;
+    const auto check = [](QWidget &panel, TFrameBase &pane) {
+        panel.show(); // captions describe their values on the pane's first show
+        QLabel *cash = pane.findChild<QLabel *>(u"Label_ye"_s);
+        ASSERT_TRUE(cash);
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(cash);
+        ASSERT_TRUE(reader);
+        cash->setText(u"100000.00"_s);
+        EXPECT_EQ(reader->text(QAccessible::Name), u"100000.00"_s);
+        EXPECT_EQ(reader->text(QAccessible::Description), u"账户余额"_s);
+        cash->setText(u"98765.43"_s);
+        EXPECT_EQ(reader->text(QAccessible::Name), u"98765.43"_s);
+    };
+    {
+        SCOPED_TRACE("real-time buy");
+        QWidget panel;
+        TFrameBuy pane(&panel, nullptr, &status, client.context);
+        check(panel, pane);
+    }
+    {
+        SCOPED_TRACE("pre-order buy");
+        QWidget panel;
+        TFrameBuypre pane(&panel, nullptr, &status, client.context);
+        check(panel, pane);
+    }
 }
 
 TEST_F(QuotePanelTest, ZeroLevelShowsDashAndIsGreenAgainstAPositiveClose)
