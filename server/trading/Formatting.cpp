@@ -25,11 +25,12 @@ std::optional<qint64> Formatting::parseFen(const QString &decimalText)
     quint64 yuan = 0;
     int integerDigits = 0;
     while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-        // 15 digits of yuan stay far inside qint64 fen.
-        if (++integerDigits > 15) {
+        yuan = yuan * 10 + quint64(text[i].unicode() - u'0');
+        // Stopping at the bound keeps the sum far from wrapping, however many digits follow.
+        if (yuan > quint64(MaxAmountFen / 100)) {
             return std::nullopt;
         }
-        yuan = yuan * 10 + quint64(text[i].unicode() - u'0');
+        ++integerDigits;
         ++i;
     }
     quint64 cents = 0;
@@ -54,7 +55,39 @@ std::optional<qint64> Formatting::parseFen(const QString &decimalText)
         cents *= 10;
     }
     const qint64 fen = qint64(yuan * 100 + cents);
+    if (fen > MaxAmountFen) {
+        return std::nullopt;
+    }
     return negative ? -fen : fen;
+}
+
+std::optional<qint64> Formatting::parsePriceFen(const QString &decimalText)
+{
+    const std::optional<qint64> fen = parseFen(decimalText);
+    if (!fen || *fen < 0 || *fen > MaxPriceFen) {
+        return std::nullopt;
+    }
+    return fen;
+}
+
+std::optional<qint64> Formatting::parseQuantity(const QString &text)
+{
+    const QString digits = text.trimmed();
+    qsizetype i = digits.startsWith(u'+') ? 1 : 0;
+    if (i == digits.size()) {
+        return std::nullopt;
+    }
+    qint64 count = 0;
+    for (; i < digits.size(); ++i) {
+        if (digits[i] < u'0' || digits[i] > u'9') {
+            return std::nullopt; // signs, decimals, exponents and non-ASCII digits are no count of shares
+        }
+        count = count * 10 + (digits[i].unicode() - u'0');
+        if (count > MaxQuantity) {
+            return std::nullopt;
+        }
+    }
+    return count;
 }
 
 QString Formatting::chinaTime(const QDateTime &utc)

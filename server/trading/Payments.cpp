@@ -43,7 +43,7 @@ void Payments::rechargeCash(World &world, qint64 userId, qint64 accountId, int y
 {
     checkAmount(yuan);
     world.db.write([&](Transaction &tx) {
-        Statement account = tx.prepare("SELECT user_id, type, name FROM accounts WHERE id = ?");
+        Statement account = tx.prepare("SELECT user_id, type, name, cash FROM accounts WHERE id = ?");
         account.bindAll(accountId);
         if (!account.step() || account.int64(0) != userId) {
             refuse(u"没有这个账户。"_s);
@@ -52,6 +52,10 @@ void Payments::rechargeCash(World &world, qint64 userId, qint64 accountId, int y
             refuse(u"只有VIP账户可以充值资金。"_s);
         }
         const qint64 fen = qint64(yuan) * CashFenPerYuan;
+        // Repeated recharges must not carry cash past the figures the rules are sized for.
+        if (account.int64(3) > Formatting::MaxAmountFen - fen) {
+            refuse(u"账户资金已达上限，不能再充值。"_s);
+        }
         tx.prepare("UPDATE accounts SET cash = cash + ? WHERE id = ?").bindAll(fen, accountId).run();
         tx.prepare("INSERT INTO trades (account_id, kind, nature, code, name, quantity, amount, total, time, result) "
                    "VALUES (?, ?, ?, '', '', 0, ?, ?, ?, ?)")

@@ -17,17 +17,16 @@ namespace {
 
 std::optional<qint64> parseQuantity(const QString &text)
 {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok || value <= 0 || value > 1'000'000'000) {
+    const std::optional<qint64> count = Formatting::parseQuantity(text);
+    if (!count || *count <= 0) {
         return std::nullopt;
     }
-    return value;
+    return count;
 }
 
 std::optional<qint64> parsePrice(const QString &text)
 {
-    const std::optional<qint64> fen = Formatting::parseFen(text);
+    const std::optional<qint64> fen = Formatting::parsePriceFen(text);
     if (!fen || *fen <= 0) {
         return std::nullopt;
     }
@@ -149,6 +148,12 @@ void TradingEngine::logTrade(Transaction &tx, qint64 accountId, const QString &k
 bool TradingEngine::fillBuy(Transaction &tx, qint64 accountId, const Quote &quote, qint64 quantity, qint64 priceFen,
                             const QString &kind, qint64 preOrderPriceFen, qint64 releaseFrozenFen)
 {
+    // Holdings go back to clients as 32-bit counts: none grows past the largest order.
+    Statement held = tx.prepare("SELECT COALESCE(SUM(quantity), 0) FROM holdings WHERE account_id = ? AND code = ?");
+    held.bindAll(accountId, quote.code);
+    if (!held.step() || held.int64(0) + quantity > Formatting::MaxQuantity) {
+        return false;
+    }
     const ServerConfig &config = m_world.config;
     const qint64 amount = quantity * priceFen;
     const qint64 fees = Fees::of(amount, {config.buyCommission, config.buyTax, config.transferFee});
@@ -474,8 +479,8 @@ bool TradingEngine::closeShort(const Caller &caller, qint64 accountId, qint64 sh
 bool TradingEngine::setTargets(const Caller &caller, qint64 holdingId, const QString &profitPrice,
                                const QString &lossPrice)
 {
-    const std::optional<qint64> profit = Formatting::parseFen(profitPrice.isEmpty() ? u"0"_s : profitPrice);
-    const std::optional<qint64> loss = Formatting::parseFen(lossPrice.isEmpty() ? u"0"_s : lossPrice);
+    const std::optional<qint64> profit = Formatting::parsePriceFen(profitPrice.isEmpty() ? u"0"_s : profitPrice);
+    const std::optional<qint64> loss = Formatting::parsePriceFen(lossPrice.isEmpty() ? u"0"_s : lossPrice);
     return m_world.db.write([&](Transaction &tx) {
         Statement holding = tx.prepare("SELECT account_id FROM holdings WHERE id = ?");
         holding.bindAll(holdingId);
@@ -632,13 +637,17 @@ void TradingEngine::settleDueDays()
 void TradingEngine::settleDay(QDate day)
 {
     const QDateTime close = closeOf(day);
-    const QString closeText = Formatting::storedTime(close);
+    // An always-open day trades until midnight, so its evening orders end with it too.
+    const QDateTime end = m_world.clock.mode() == MarketClock::Mode::AlwaysOpen
+                              ? QDateTime(day, QTime(23, 59, 59, 999), QTimeZone(MarketClock::ChinaOffsetSeconds))
+                              : close;
+    const QString endText = Formatting::storedTime(end);
     m_world.db.write([&](Transaction &tx) {
         Statement done = tx.prepare("SELECT value FROM meta WHERE key = 'last_settled_day'");
         if (done.step() && QDate::fromString(done.text(0), Qt::ISODate) >= day) {
             return;
         }
-        // Day orders placed before the close that have not been filled expire with the day.
+        // Day orders placed before the day's end that have not been filled expire with the day.
         struct Expired
         {
             qint64 id, account;
@@ -649,7 +658,7 @@ void TradingEngine::settleDay(QDate day)
         std::vector<Expired> expired;
         Statement waiting = tx.prepare("SELECT id, account_id, code, name, side, price, quantity, frozen FROM orders "
                                        "WHERE status = 'waiting' AND created <= ?");
-        waiting.bindAll(closeText);
+        waiting.bindAll(endText);
         while (waiting.step()) {
             Quote stock;
             stock.code = waiting.text(2);
