@@ -95,6 +95,10 @@ SimServer::~SimServer()
 
 int SimServer::start()
 {
+    // A mistyped fee rate would otherwise be charged as nothing, or fault every order.
+    if (const QString problem = m_world->config.feeProblem(); !problem.isEmpty()) {
+        throw std::runtime_error(problem.toStdString());
+    }
     m_front = std::make_unique<HttpFront>();
     if (!m_setup.logRequests) {
         m_front->setLogSink({});

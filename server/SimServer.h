@@ -38,7 +38,7 @@ public:
     SimServer &operator=(const SimServer &) = delete;
 
     /// Listens, starts serving and starts the market loop; returns the bound port. Throws std::runtime_error
-    /// when the address cannot be bound.
+    /// when a fee rate of world().config is unusable (nothing is started then) or the address cannot be bound.
     int start();
     /// Stops the market loop and the front. False when the front's threads did not end within `timeout`.
     bool stop(std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -98,7 +98,7 @@ QDateTime MarketClock::now() const
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_mode == Mode::Fixed) {
+        if (m_mode == Mode::Fixed || (m_mode == Mode::AlwaysOpen && m_fixed.isValid())) {
             return m_fixed;
         }
     }

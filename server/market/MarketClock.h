@@ -11,7 +11,8 @@ namespace sim {
 
 /// The exchange's notion of "now". Three modes:
 ///  - exchange: the system time;
-///  - always-open: the system time, but trading is never closed (for demos at any hour);
+///  - always-open: the system time, but trading is never closed (for demos at any hour); constructed with a
+///    moment, it stands still there (tests of always-open days);
 ///  - fixed: a moment that stands still (tests, reproducible demos).
 /// All reads and setFixed() are thread-safe. China time is UTC+8 all year, so no time-zone data is needed.
 class MarketClock
@@ -46,7 +47,7 @@ public:
     /// "exchange", "always-open" or "fixed:<ISO time>" (an ISO time without offset is China time).
     /// Keywords are case-insensitive; anything else is nullopt.
     static std::optional<MarketClock> parse(const QString &text);
-    /// The text parse() reads back to this clock.
+    /// The text parse() reads back to this clock (an always-open clock standing still reads back running).
     QString text() const;
 
     Mode mode() const;

@@ -202,12 +202,8 @@ ArrayOfChiGu_forSellInfo SimService::ChiGu_getChiGuInfoLst_forSell(const String 
             const qint64 cost = rows.int64(4);
             const qint64 quantity = rows.int64(5);
             holding.chengbenJG = TXSDecimal(perShare(cost, quantity));
-            // Break-even: the price at which selling everything returns the cost after the selling fees.
-            const qint64 sellNano = Fees::nanoRate(config.sellCommission).value_or(0) +
-                                    Fees::nanoRate(config.sellTax).value_or(0) +
-                                    Fees::nanoRate(config.transferFee).value_or(0);
-            const double keep = 1.0 - double(sellNano) / 1e9;
-            holding.baobenJG = TXSDecimal(QString::number(double(cost) / 100.0 / double(quantity) / keep, 'f', 3));
+            holding.baobenJG = TXSDecimal(
+                Fees::breakEvenPrice(cost, quantity, {config.sellCommission, config.sellTax, config.transferFee}));
             list.append(holding);
         }
         return list;
@@ -278,14 +274,9 @@ ArrayOfChiGu_forAcoutInformationInfo4BCB SimService::ChiGU_query_DataSet4BCB(con
             // A long position is worth its sale after fees; a short one costs its buy-back with fees.
             const qint64 value = isShort ? -(last * -quantity + fees) : last * quantity - fees;
             const qint64 profit = isShort ? cost + value : value - cost;
-            const qint64 keepNano = isShort ? 1'000'000'000
-                                            : 1'000'000'000 - Fees::nanoRate(config.sellCommission).value_or(0) -
-                                                  Fees::nanoRate(config.sellTax).value_or(0);
-            row.baobenjia = quantity == 0
-                                ? u"0.000"_s
-                                : QString::number(double(cost) / 100.0 / double(quantity < 0 ? -quantity : quantity) /
-                                                      (double(keepNano) / 1e9),
-                                                  'f', 3);
+            row.baobenjia = isShort ? perShare(cost, -quantity)
+                                    : Fees::breakEvenPrice(cost, quantity,
+                                                           {config.sellCommission, config.sellTax, config.transferFee});
             row.xianjia = Formatting::fenText(last);
             row.zhiyingjia = Formatting::fenText(stopProfit);
             row.zhisunjia = Formatting::fenText(stopLoss);

@@ -30,6 +30,11 @@ struct ServerConfig
     QString warrantCommission = QStringLiteral("0.0003");
     QString transferFee = QStringLiteral("0");
 
+    /// Empty when every fee rate is a plain decimal fraction below 1 and each side's rates add up to less
+    /// than 1; otherwise a message naming the first rate at fault as the fee record does (buy_shouxufei ...)
+    /// and its text. The server refuses to start with such rates rather than charge them as 0.
+    QString feeProblem() const;
+
     QString serviceAddress() const { return publicBase + QStringLiteral("/webservice/service.asmx"); }
     QList<NS_service::ServerInfo> serverList() const;
     NS_service::JiaoYiShiJianInfo feeInfo() const;

@@ -5,6 +5,7 @@
 #include "ServiceSettings.h"
 #include "ServiceSoap.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,8 +31,9 @@ public:
     {
         const QUrl address(url);
         m_process.setProgram(program);
+        // A trading morning that stands still, the same for both runs whatever day the test runs on.
         m_process.setArguments({u"--db"_s, db, u"--listen"_s, u"127.0.0.1:%1"_s.arg(address.port()), u"--clock"_s,
-                                u"always-open"_s, u"--seed"_s, u"3"_s});
+                                u"fixed:2026-12-09T10:00:00"_s, u"--seed"_s, u"3"_s});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start();
@@ -84,6 +86,7 @@ TEST(Durability, KilledServerKeepsEveryAnsweredOrder)
 
     const QStringList codes{u"600000"_s, u"000001"_s, u"600519"_s, u"000002"_s};
     std::atomic<int> answered = 0;
+    std::atomic<int> running = int(codes.size());
     std::atomic<bool> stop = false;
     std::vector<std::thread> threads;
     for (const QString &code : codes) {
@@ -96,12 +99,15 @@ TEST(Durability, KilledServerKeepsEveryAnsweredOrder)
                         ++answered;
                     }
                 } catch (const std::exception &) {
-                    return; // the server is gone
+                    break; // the server is gone
                 }
             }
+            --running;
         });
     }
-    while (answered < 60) {
+    // Until enough orders are confirmed; a server that stops answering, or never gets there, ends the wait.
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (answered < 60 && running > 0 && !deadline.hasExpired()) {
         QThread::msleep(5);
     }
     server->kill();
@@ -110,6 +116,7 @@ TEST(Durability, KilledServerKeepsEveryAnsweredOrder)
         thread.join();
     }
     const int confirmed = answered;
+    ASSERT_GT(confirmed, 0) << "no order was confirmed before the kill";
 
     server.emplace(db, url);
     ASSERT_TRUE(server->ready());
