@@ -159,7 +159,10 @@ protected:
     {
         const QWidget *panel = form.findChild<QWidget *>(u"Panel_stock"_s);
         const ViewerAdopter *adopter = form.viewerAdopter();
+        // A window manager may still take a just-mapped window into its frame after the adoption; the
+        // adopter takes it back on its next tick, so the panel counts as filled only with the window inside.
         return adopter->adoptedWindow() != 0 && adopter->container() &&
+               parentOf(adopter->adoptedWindow()) == static_cast<xcb_window_t>(adopter->container()->winId()) &&
                adopter->adoptedGeometry() == QRect(QPoint(0, 0), panel->size()) &&
                adopter->container()->geometry() == QRect(QPoint(0, 0), panel->size());
     }
