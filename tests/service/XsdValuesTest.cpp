@@ -1,5 +1,6 @@
 // The xs:decimal and xs:dateTime values: decimal text never carries an exponent, and a time without an
 // offset is read in the zone the caller names, whatever this machine's own zone.
+#include "LocalZone.h"
 #include "TXSDateTime.h"
 #include "TXSDecimal.h"
 
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 using namespace NS_service;
@@ -24,30 +24,6 @@ bool isXsDecimal(const QString &text)
     static const QRegularExpression decimal(u"^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"_s);
     return decimal.match(text).hasMatch();
 }
-
-// Sets TZ for one scope, so that local time is a zone far from the exchange's.
-class LocalZone
-{
-public:
-    explicit LocalZone(const char *zone) : m_saved(qgetenv("TZ")), m_hadZone(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_hadZone) {
-            qputenv("TZ", m_saved);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_hadZone;
-};
 
 } // namespace
 

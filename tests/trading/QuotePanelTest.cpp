@@ -1,6 +1,7 @@
 // The quote panel: texts as received, the time in exchange time, the zero rule and colours of the levels,
 // clearing on any fault, and the values as a screen reader reads them (the account's cash too).
 #include "ClientContext.h"
+#include "LocalZone.h"
 #include "TFrameBuy.h"
 #include "TFrameBuypre.h"
 #include "TFrameHangQingBase.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 
 using namespace Qt::StringLiterals;
 using NS_service::STRUCTExV3;
@@ -31,30 +31,6 @@ QList<TXSDecimal> decimals(const QStringList &texts)
     }
     return out;
 }
-
-// Sets TZ for one scope, so that this machine's local time is neither China time nor UTC.
-class LocalZone
-{
-public:
-    explicit LocalZone(const char *zone) : m_saved(qgetenv("TZ")), m_hadZone(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_hadZone) {
-            qputenv("TZ", m_saved);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_hadZone;
-};
 
 // Previous close 10.48; asks 10.50 10.49 10.48 10.52 10.53, bids 10.47 down to 10.43.
 STRUCTExV3 sampleQuote()

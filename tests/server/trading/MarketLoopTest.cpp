@@ -1,7 +1,6 @@
 // What the market loop does with waiting sell pre-orders and stop targets, and how T+1 bounds both.
 // Default rates: 0.3‰ commission on both sides, 0.5‰ stamp tax on sales, no transfer fee; every figure is
 // worked out by hand in the comments.
-#include "MarketLoop.h"
 #include "MoneyFixture.h"
 
 using namespace Qt::StringLiterals;
@@ -9,25 +8,14 @@ using Row = NS_service::JiaoYiLiuShuiInfo4BCB;
 
 namespace {
 
-class MarketLoopFills : public MoneyFixture
+class MarketLoopFills : public AliceTrades
 {
 protected:
-    void SetUp() override
-    {
-        MoneyFixture::SetUp();
-        account = trader(u"alice"_s);
-        alice = as(u"alice"_s);
-    }
-
-    int pass() { return sim::MarketLoop(*m_world).runOnce(); }
     QString logged(int newest, std::optional<QString> Row::*field)
     {
         return (alice->JiaoYiLiuShui_query_DataSet4BCB(idText(account), false).at(newest).*field).value_or(QString());
     }
     qint32 holdingId() { return alice->ChiGu_getChiGuInfoLst_forSell(idText(account)).at(0).SourceID; }
-
-    qint64 account = 0;
-    std::unique_ptr<NS_service::ServiceSoap> alice;
 };
 
 } // namespace

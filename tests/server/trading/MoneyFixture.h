@@ -7,6 +7,7 @@
 #include "MembersFixture.h"
 
 #include "Market.h"
+#include "MarketLoop.h"
 #include "ServiceSoap.h"
 #include "Universe.h"
 
@@ -134,4 +135,22 @@ protected:
                                 QString::number(account), QString::number(order.SourceID),
                                 order.leibie.value_or(QString()), QStringLiteral("用户撤单"));
     }
+};
+
+/// The fixture with one trader, alice, and her free account, and a market loop to run by hand.
+class AliceTrades : public MoneyFixture
+{
+protected:
+    void SetUp() override
+    {
+        MoneyFixture::SetUp();
+        account = trader(QStringLiteral("alice"));
+        alice = as(QStringLiteral("alice"));
+    }
+
+    /// One pass of the market loop; returns how many orders it filled.
+    int pass() { return sim::MarketLoop(*m_world).runOnce(); }
+
+    qint64 account = 0;
+    std::unique_ptr<NS_service::ServiceSoap> alice;
 };

@@ -1,7 +1,6 @@
 // Frozen money and frozen shares under simultaneous calls: clients on loopback and the market loop race for
 // the same cash and the same shares, and every race ends with each fen and each share counted once.
 // Rates are the defaults: 0.3‰ commission on both sides, 0.5‰ stamp tax on sales.
-#include "MarketLoop.h"
 #include "MoneyFixture.h"
 
 #include <atomic>
@@ -12,18 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class MoneyRaces : public MoneyFixture
+class MoneyRaces : public AliceTrades
 {
 protected:
-    void SetUp() override
-    {
-        MoneyFixture::SetUp();
-        account = trader(u"alice"_s);
-        alice = as(u"alice"_s);
-    }
-
-    int pass() { return sim::MarketLoop(*m_world).runOnce(); }
-
     /// Runs every task on its own thread, released together, and waits for all of them.
     static void together(const std::vector<std::function<void()>> &tasks)
     {
@@ -42,9 +32,6 @@ protected:
             thread.join();
         }
     }
-
-    qint64 account = 0;
-    std::unique_ptr<NS_service::ServiceSoap> alice;
 };
 
 } // namespace
