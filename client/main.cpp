@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     offer<TFrameCheDan>(u"撤单操作"_s);
 
     Option::StartUp::Seams seams;
-    seams.setTitle = [](const QString &title) { QGuiApplication::setApplicationDisplayName(title); };
+    seams.setTitle = [](const QString &title) { MessageBox::setApplicationTitle(title); };
     seams.showMessage = [](const QString &text) { MessageBox::information(nullptr, text); };
     seams.login = [](Option::AppContext &context) { return TLoginFrm::execLogin(context); };
     seams.mainWindow = [](Option::AppContext &context) { return TMainForm::execMain(context); };

@@ -12,6 +12,12 @@ struct TestState
     QList<MessageBox::Shown> shown;
 };
 
+QString &applicationTitle()
+{
+    static QString title;
+    return title;
+}
+
 TestState &testState()
 {
     static TestState state;
@@ -20,7 +26,10 @@ TestState &testState()
 
 QString captionOrTitle(const QString &caption)
 {
-    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+    if (!caption.isEmpty()) {
+        return caption;
+    }
+    return applicationTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : applicationTitle();
 }
 
 } // namespace
@@ -44,6 +53,11 @@ bool MessageBox::question(QWidget *parent, const QString &caption, const QString
     }
     return QMessageBox::question(parent, captionOrTitle(caption), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+void MessageBox::setApplicationTitle(const QString &title)
+{
+    applicationTitle() = title;
 }
 
 void MessageBox::setTestMode(bool on)

@@ -27,6 +27,10 @@ public:
     /// A Yes/No question with the question icon; true only for Yes.
     static bool question(QWidget *parent, const QString &caption, const QString &text);
 
+    /// The caption of boxes shown without one. It is not Qt's display name: on X11 that is appended to
+    /// every window's title, which would double the main window's title that already names the program.
+    static void setApplicationTitle(const QString &title);
+
     static void setTestMode(bool on);
     static void setNextAnswer(bool yes);
     static QList<Shown> shown();

@@ -3,8 +3,6 @@
 #include "ProgramStarter.h"
 #include "UrlOpener.h"
 
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -55,19 +53,20 @@ TEST(MessageBoxTest, TestModeRecordsAndAnswersNoUnlessTold)
     MessageBox::setTestMode(false);
 }
 
-TEST(MessageBoxTest, WithoutACaptionTheApplicationsNameIsTheCaption)
+TEST(MessageBoxTest, WithoutACaptionTheApplicationsTitleIsTheCaption)
 {
-    const QString saved = QGuiApplication::applicationDisplayName();
-    QGuiApplication::setApplicationDisplayName(u"明沼模拟炒股软件2012 标准版"_s);
+    MessageBox::setApplicationTitle(u"明沼模拟炒股软件2012 标准版"_s);
     MessageBox::setTestMode(true);
     MessageBox::information(nullptr, u"交易成功。"_s);
     MessageBox::question(nullptr, QString(), u"确定撤单吗？"_s);
+    MessageBox::information(nullptr, u"撤单成功。"_s, u"撤单"_s);
     const QList<MessageBox::Shown> shown = MessageBox::shown();
-    ASSERT_EQ(shown.size(), 2);
+    ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown.at(0).caption, u"明沼模拟炒股软件2012 标准版"_s);
     EXPECT_EQ(shown.at(1).caption, u"明沼模拟炒股软件2012 标准版"_s);
+    EXPECT_EQ(shown.at(2).caption, u"撤单"_s);
     MessageBox::setTestMode(false);
-    QGuiApplication::setApplicationDisplayName(saved);
+    MessageBox::setApplicationTitle(QString());
 }
 
 TEST(ProgramStarterTest, TestModeRecordsAndReturnsQueuedResults)
