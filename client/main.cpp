@@ -1,6 +1,7 @@
 // The client program: one application object, the panes the main window offers, and the start-up
 // sequence with its real windows.
 #include "MessageBox.h"
+#include "QtTranslation.h"
 #include "StartUp.h"
 #include "TFrameBuy.h"
 #include "TFrameBuypre.h"
@@ -29,6 +30,8 @@ template <class Pane> void offer(const QString &entry)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // Standard buttons and edit menus read 确定, 是, 复制 like the rest of the client.
+    Option::QtTranslation::install(application);
     offer<TFrameChiGu>(u"持股信息"_s);
     offer<TFrameBuy>(u"实时买入"_s);
     offer<TFrameSell>(u"实时卖出"_s);

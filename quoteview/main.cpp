@@ -1,6 +1,7 @@
 // quoteview: shows the quotes page in one frameless window. It reads no arguments and exits with 0;
 // the client starts it and embeds its window.
 #include "Config.h"
+#include "QtTranslation.h"
 #include "QuoteViewWindow.h"
 #include "ViewerFolders.h"
 #include "WindowGoneWatcher.h"
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"quoteview"_s);
     QApplication::setWindowIcon(QIcon(u":/quoteview/quoteview.svg"_s));
+    // Its menu and message boxes carry Qt's standard texts; they read Chinese like the client's.
+    Option::QtTranslation::install(application);
 
     const QString folder = QCoreApplication::applicationDirPath();
     const ViewerFolders folders(folder);

@@ -7,8 +7,11 @@
 #include "ServiceSettings.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 #include <charconv>
@@ -273,5 +276,53 @@ void TFrameBase::showEvent(QShowEvent *event)
     if (!m_fieldsLabelled) {
         m_fieldsLabelled = true;
         Accessibility::labelFields(this);
+        // A pane is not a dialog, so its buttons ignore Enter unless the pane presses them.
+        for (QPushButton *button : findChildren<QPushButton *>()) {
+            button->installEventFilter(this);
+        }
+        // The keyboard follows the pane the user opened, not the navigation list that opened it.
+        if (QWidget *input = firstInput()) {
+            input->setFocus(Qt::OtherFocusReason);
+        }
     }
+}
+
+QWidget *TFrameBase::firstInput() const
+{
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (isAncestorOf(widget) && widget->isEnabled() && widget->isVisibleTo(this) &&
+            (widget->focusPolicy() & Qt::TabFocus)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+void TFrameBase::setEnterConfirms(QLineEdit *lastBox, QPushButton *button)
+{
+    m_confirmBox = lastBox;
+    m_confirmButton = button;
+    lastBox->installEventFilter(this);
+}
+
+bool TFrameBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return QFrame::eventFilter(watched, event);
+    }
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+        return QFrame::eventFilter(watched, event);
+    }
+    QPushButton *button = qobject_cast<QPushButton *>(watched);
+    if (!button && watched == m_confirmBox) {
+        button = m_confirmButton;
+    }
+    if (!button || !isAncestorOf(button)) {
+        return QFrame::eventFilter(watched, event);
+    }
+    if (button->isEnabled()) {
+        button->click();
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "ServiceSource.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,8 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QShowEvent;
 
 /// Base of every work pane the main window shows in its workspace. A user action shows a status text, sets
@@ -101,11 +104,20 @@ protected:
     /// both with `message.ok` false; the step itself fills `message` otherwise. True when the step completed.
     bool guarded(const std::function<void()> &step, const QString &faultText);
 
-    /// On the first show the pane's caption labels name their fields (Accessibility::labelFields).
+    /// On the first show the pane's caption labels name their fields (Accessibility::labelFields), Enter
+    /// starts to press a focused button, and the focus goes to firstInput().
     void showEvent(QShowEvent *event) override;
+    /// The first enabled control of the pane's tab order; nullptr when there is none.
+    virtual QWidget *firstInput() const;
+    /// Enter in `lastBox` presses `button` when it is enabled, as a click would.
+    void setEnterConfirms(QLineEdit *lastBox, QPushButton *button);
+    /// Enter on a watched button or in the confirming box; subclasses' filters end by calling this.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Option::AppContext &m_context;
     ServiceSource m_services;
     bool m_fieldsLabelled = false;
+    QPointer<QLineEdit> m_confirmBox;
+    QPointer<QPushButton> m_confirmButton;
 };

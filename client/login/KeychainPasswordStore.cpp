@@ -44,14 +44,16 @@ void KeychainPasswordStore::read(const QString &key, QObject *context, ReadCallb
     job->start();
 }
 
-void KeychainPasswordStore::write(const QString &key, const QString &password)
+void KeychainPasswordStore::write(const QString &key, const QString &password, QObject *context, WriteCallback done)
 {
     auto *job = newJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(password);
-    QObject::connect(job, &QKeychain::Job::finished, job, [](QKeychain::Job *finished) {
-        if (finished->error() != QKeychain::NoError) {
+    QObject::connect(job, &QKeychain::Job::finished, context, [done = std::move(done)](QKeychain::Job *finished) {
+        const bool kept = finished->error() == QKeychain::NoError;
+        if (!kept) {
             qWarning() << "keyring write failed, the password is not remembered:" << finished->errorString();
         }
+        done(kept);
     });
     job->start();
 }

@@ -14,7 +14,7 @@ public:
     static QString defaultService();
 
     void read(const QString &key, QObject *context, ReadCallback done) override;
-    void write(const QString &key, const QString &password) override;
+    void write(const QString &key, const QString &password, QObject *context, WriteCallback done) override;
     void remove(const QString &key) override;
 
 private:

@@ -7,7 +7,7 @@
 #include <optional>
 
 /// Where the login window keeps a remembered password. Stores may answer later (a desktop keyring answers
-/// over IPC), so reading takes a callback; writing and removing are fire-and-forget.
+/// over IPC), so reading and writing take a callback; removing is fire-and-forget.
 class PasswordStore
 {
 public:
@@ -19,8 +19,12 @@ public:
     /// Looks up the password kept under `key` and calls `done` on the window thread, at most once and
     /// only while `context` still exists.
     virtual void read(const QString &key, QObject *context, ReadCallback done) = 0;
-    /// Keeps `password` under `key`, replacing what was there. Without a store nothing is kept.
-    virtual void write(const QString &key, const QString &password) = 0;
+    /// Whether a write kept the password.
+    using WriteCallback = std::function<void(bool kept)>;
+
+    /// Keeps `password` under `key`, replacing what was there, and tells `done` on the window thread, at
+    /// most once and only while `context` still exists. Without a store nothing is kept.
+    virtual void write(const QString &key, const QString &password, QObject *context, WriteCallback done) = 0;
     /// Forgets the password kept under `key`, if any.
     virtual void remove(const QString &key) = 0;
 };

@@ -526,7 +526,6 @@ void TLoginFrm::loginDone()
         operatorInfo.setCurrentServer(operatorInfo.servers.at(index));
     }
     rememberLogin();
-    closeWithFlag(true);
 }
 
 void TLoginFrm::rememberLogin()
@@ -547,9 +546,7 @@ void TLoginFrm::rememberLogin()
         RegistryValues::remove(RegistryValues::Name::UserName);
         RegistryValues::remove(RegistryValues::Name::UserSV);
     }
-    if (keepPassword) {
-        m_passwords.write(userName, m_ui->Edit2->text());
-    } else {
+    if (!keepPassword) {
         m_passwords.remove(userName);
     }
     if (!formerName.isEmpty() && formerName != userName) {
@@ -557,6 +554,27 @@ void TLoginFrm::rememberLogin()
     }
     settings.saveUser = keepPassword ? u"1"_s : u"0"_s;
     settings.saveAccount = m_ui->CheckBox2->isChecked() ? u"1"_s : u"0"_s;
+    if (!keepPassword) {
+        closeWithFlag(true);
+        return;
+    }
+    // The window closes once the keyring has answered, so a failure can still be told here.
+    m_ui->BitBtn1->setEnabled(false);
+    m_passwords.write(userName, m_ui->Edit2->text(), this, [this](bool kept) { passwordKept(kept); });
+}
+
+void TLoginFrm::passwordKept(bool kept)
+{
+    m_ui->BitBtn1->setEnabled(true);
+    if (kept) {
+        closeWithFlag(true);
+        return;
+    }
+    // Nothing pretends the password is remembered: the box and the option say what happened, and the next
+    // 登录 goes on without it.
+    context().settings.saveUser = u"0"_s;
+    m_ui->CheckBox1->setChecked(false);
+    EndWork(u"系统密钥环不可用，密码未保存。"_s);
 }
 
 void TLoginFrm::upgradeCheckDone()

@@ -88,7 +88,10 @@ private:
     void replaceUpgradeProgram();
     /// False when the upgrade program could not be started (the user has been told).
     bool startUpgradeProgram();
+    /// Remembers the name, server and password as the boxes say, then closes the window as logged in. When
+    /// the keyring cannot keep the password the window stays open saying so, with "记住密码" unticked.
     void rememberLogin();
+    void passwordKept(bool kept);
     void closeWithFlag(bool loggedIn);
 
     std::unique_ptr<Ui::TLoginFrm> m_ui;

@@ -104,6 +104,7 @@ void TFrameOrderBase::setUpOrderPane(const PaneRules &rules)
     }
     connect(m_widgets.accountBox, &QComboBox::activated, this, &TFrameOrderBase::ComboBox_accountNameCloseUp);
     connect(m_widgets.okButton, &QPushButton::clicked, this, &TFrameOrderBase::button_okClick);
+    setEnterConfirms(m_widgets.quantityBox, m_widgets.okButton);
 
     m_widgets.okButton->setEnabled(false);
     Timer1 = new QTimer(this);
@@ -126,6 +127,11 @@ void TFrameOrderBase::Timer1Timer()
     }
     // A pane that needs a quote first has nothing to confirm until a quote step has succeeded.
     m_widgets.okButton->setEnabled(m_rules.okAtStart);
+    // The code is what the user types first; the focus moves on unless the user has already taken it
+    // elsewhere.
+    if (QWidget *focused = focusWidget(); !focused || focused == m_widgets.accountBox) {
+        m_widgets.codeBox->setFocus(Qt::OtherFocusReason);
+    }
     startWork(CashStep, u"获取账户现金余额..."_s);
 }
 

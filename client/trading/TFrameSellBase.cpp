@@ -52,6 +52,7 @@ void TFrameSellBase::setUpSellPane()
     m_widgets.list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_widgets.list, &QTreeWidget::itemSelectionChanged, this, &TFrameSellBase::listView1SelectItem);
     connect(m_widgets.okButton, &QPushButton::clicked, this, &TFrameSellBase::button_okClick);
+    setEnterConfirms(m_widgets.quantityBox, m_widgets.okButton);
 
     Timer1->start();
 }

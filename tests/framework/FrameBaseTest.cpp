@@ -8,6 +8,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,8 @@ const QString ShortRefusal =
 class ProbePane : public TFrameBase
 {
 public:
+    using TFrameBase::firstInput;
+    using TFrameBase::setEnterConfirms;
     using TFrameBase::TFrameBase;
 
     int doneCalls = 0;
@@ -387,4 +392,62 @@ TEST(FrameBaseWire, NumbersArePlainDecimalsWithAPointAndTheShortestText)
         EXPECT_EQ(TFrameBase::wireNumber(value), text) << value;
     }
     QLocale::setDefault(previous);
+}
+
+// A pane is no dialog: it presses a focused button on Enter itself, lets its last box confirm, and takes the
+// keyboard when it opens.
+TEST(FrameBaseKeyboard, FocusOnOpeningAndEnterPressesButtons)
+{
+    Pane p(u"http://127.0.0.1:9/"_s);
+    auto *disabled = new QLineEdit(p.pane.get());
+    disabled->setEnabled(false);
+    auto *first = new QLineEdit(p.pane.get());
+    auto *last = new QLineEdit(p.pane.get());
+    auto *ok = new QPushButton(u"确定"_s, p.pane.get());
+    auto *other = new QPushButton(u"返回"_s, p.pane.get());
+    int okClicks = 0;
+    int otherClicks = 0;
+    QObject::connect(ok, &QPushButton::clicked, p.pane.get(), [&] { ++okClicks; });
+    QObject::connect(other, &QPushButton::clicked, p.pane.get(), [&] { ++otherClicks; });
+    p.pane->setEnterConfirms(last, ok);
+    p.panel.show();
+
+    EXPECT_EQ(p.pane->focusWidget(), first) << "the first enabled input, not the disabled one before it";
+
+    struct Case
+    {
+        const char *what;
+        QWidget *receiver;
+        Qt::Key key;
+        int okClicks;
+        int otherClicks;
+    };
+    const Case cases[] = {
+        {"Enter in a box that is not the last", first, Qt::Key_Return, 0, 0},
+        {"Enter in the last box", last, Qt::Key_Return, 1, 0},
+        {"keypad Enter in the last box", last, Qt::Key_Enter, 2, 0},
+        {"Enter on the other button", other, Qt::Key_Return, 2, 1},
+        {"Enter on the confirming button", ok, Qt::Key_Enter, 3, 1},
+        {"another key on a button", other, Qt::Key_A, 3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::keyClick(c.receiver, c.key);
+        EXPECT_EQ(okClicks, c.okClicks);
+        EXPECT_EQ(otherClicks, c.otherClicks);
+    }
+
+    // A disabled confirming button is not pressed, from the box or otherwise.
+    ok->setEnabled(false);
+    QTest::keyClick(last, Qt::Key_Return);
+    EXPECT_EQ(okClicks, 3);
+}
+
+TEST(FrameBaseKeyboard, PaneWithoutInputsOpensWithoutFocus)
+{
+    Pane p(u"http://127.0.0.1:9/"_s);
+    new QLabel(u"只读"_s, p.pane.get());
+    p.panel.show();
+    EXPECT_EQ(p.pane->firstInput(), nullptr);
+    EXPECT_EQ(p.pane->focusWidget(), nullptr);
 }

@@ -56,6 +56,8 @@ class FakePasswordStore : public PasswordStore
 public:
     std::map<QString, QString> values;
     QStringList removed;
+    /// False plays a desktop without a keyring: writes keep nothing and say so.
+    bool available = true;
 
     void read(const QString &key, QObject *context, ReadCallback done) override
     {
@@ -63,7 +65,13 @@ public:
         const std::optional<QString> value = it == values.end() ? std::nullopt : std::optional(it->second);
         QTimer::singleShot(0, context, [done = std::move(done), value] { done(value); });
     }
-    void write(const QString &key, const QString &password) override { values[key] = password; }
+    void write(const QString &key, const QString &password, QObject *context, WriteCallback done) override
+    {
+        if (available) {
+            values[key] = password;
+        }
+        QTimer::singleShot(0, context, [done = std::move(done), kept = available] { done(kept); });
+    }
     void remove(const QString &key) override
     {
         values.erase(key);
@@ -736,8 +744,11 @@ TEST_F(LoginWindowTest, WithoutKeyringNothingIsStored)
     const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/simtrader-test-bus");
     KeychainPasswordStore store(u"simtrader-test"_s);
-    store.write(kUser, kPassword);
     QObject context;
+    std::optional<bool> kept;
+    store.write(kUser, kPassword, &context, [&](bool written) { kept = written; });
+    EXPECT_TRUE(waitFor([&] { return kept.has_value(); }));
+    EXPECT_EQ(kept, false) << "the write says it kept nothing";
     std::optional<std::optional<QString>> answer;
     store.read(kUser, &context, [&](std::optional<QString> password) { answer = password; });
     EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
@@ -752,4 +763,33 @@ TEST_F(LoginWindowTest, WithoutKeyringNothingIsStored)
     }
     EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
     qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+}
+
+TEST_F(LoginWindowTest, KeyringMissingIsToldAndTheBoxUnticked)
+{
+    useServers({u"傲视群雄"_s, u"备用站"_s});
+    m_passwords.available = false;
+    openLoaded();
+    widget<QCheckBox>("CheckBox1")->setChecked(true);
+    typeLogin(kUser, kPassword);
+    clickLogin();
+    // The window stays to say it; nothing claims the password is remembered.
+    EXPECT_TRUE(waitFor([&] { return status() == u"系统密钥环不可用，密码未保存。"_s; })) << status().toStdString();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_loggedIn);
+    EXPECT_FALSE(widget<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_EQ(m_settings->saveUser, u"0"_s);
+    EXPECT_TRUE(m_passwords.values.empty());
+    EXPECT_TRUE(widget<QPushButton>("BitBtn1")->isEnabled());
+    // The name is still remembered as "记住密码" asked; the next 登录 goes on without the password.
+    EXPECT_EQ(RegistryValues::read(RegistryValues::Name::UserName), kUser);
+    logIn();
+    EXPECT_EQ(m_settings->saveUser, u"0"_s);
+    EXPECT_TRUE(m_passwords.values.empty());
+    m_settings->SaveSettings();
+
+    // The next start shows the box unticked.
+    newRun();
+    openLoaded();
+    EXPECT_FALSE(widget<QCheckBox>("CheckBox1")->isChecked());
 }

@@ -833,3 +833,46 @@ TEST_F(BuyPaneTest, ClosingThePaneDoesNotCountAsLeavingTheCodeBox)
     pane.hide();
     EXPECT_TRUE(h.script.checkedCodes().isEmpty());
 }
+
+TEST_F(BuyPaneTest, OpeningFocusesTheCodeAndEnterConfirmsFromTheQuantityOrTheButton)
+{
+    Harness h(*s_server);
+    h.setCash(1'000'000);
+    TFrameBuy &pane = h.open<TFrameBuy>();
+    // The pane starts with the keyboard, in the code box once it is enabled.
+    EXPECT_EQ(pane.focusWidget(), h.edit("textBox_label"));
+
+    const QString name = marketQuote(s_stock)->name;
+    struct Case
+    {
+        const char *what;
+        const char *receiver; // what has the focus when Enter is pressed
+        QString quantity;
+    };
+    const Case cases[] = {
+        {"Enter in 买入数量", "textBox_num1", u"100"_s},
+        {"Enter on the focused 确定买入", "button_ok", u"200"_s},
+    };
+    qsizetype sent = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBox::clearShown();
+        ASSERT_TRUE(pinAsk(s_stock, 1000));
+        h.typeAndEnter("textBox_label", s_stock);
+        ASSERT_EQ(h.shown(), QuoteDone);
+        h.type("textBox_num1", c.quantity);
+        QWidget *receiver = h.widget<QWidget>(c.receiver);
+        receiver->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(receiver, Qt::Key_Return);
+        ASSERT_EQ(h.script.buyNow().size(), ++sent);
+        EXPECT_EQ(h.script.buyNow().last().value(3), c.quantity);
+        EXPECT_EQ(shownTexts(MessageBox::Kind::Information),
+                  QStringList{name + u" "_s + s_stock + u": 以10.00价格买入"_s + c.quantity + u"股，交易成功。"_s});
+    }
+
+    // With nothing to confirm the button is disabled, and Enter sends nothing.
+    ASSERT_FALSE(h.okButton()->isEnabled());
+    h.type("textBox_num1", u"100"_s);
+    QTest::keyClick(h.edit("textBox_num1"), Qt::Key_Enter);
+    EXPECT_EQ(h.script.buyNow().size(), sent);
+}

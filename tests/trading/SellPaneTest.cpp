@@ -11,6 +11,7 @@
 #include "TFrameSell.h"
 #include "TFrameSellpre.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -559,4 +560,42 @@ TEST(SellPaneGateTest, OutsideTheirHoursThePanesCloseThemselves)
     // Each pane asked for the trading flags and nothing more: no holdings query, no quote.
     const QString flags = u"getJiaoYiShiJianControlInfo"_s;
     EXPECT_EQ(script.calls, (QStringList{flags, flags}));
+}
+
+// The keyboard alone sells: the pane opens with the focus in its first input, Enter in 卖出数量 confirms as
+// the button does, and Enter in the pre-order price box only moves on.
+TEST_F(SellPaneTest, EnterInTheQuantityBoxConfirmsTheSale)
+{
+    hold(u"600000"_s, 300);
+    pinAtPreviousClose(u"600000"_s);
+    {
+        Harness<TFrameSell> h(*s_server, m_user, m_script);
+        EXPECT_EQ(h.pane->focusWidget(), h.widget<QComboBox>(u"ComboBox_accountName"_s));
+        ASSERT_TRUE(h.started());
+        h.choose(u"600000"_s);
+        ASSERT_EQ(h.statusText(), QuoteDone);
+        const QString bid1 = h.box(u"textBox_price"_s)->text();
+        h.type(u"textBox_num1"_s, u"100"_s);
+        QTest::keyClick(h.box(u"textBox_num1"_s), Qt::Key_Return);
+        EXPECT_EQ(m_script.lastArguments(u"DOSellNow"_s),
+                  (QStringList{u"600000"_s, u"浦发银行"_s, bid1, u"100"_s, m_account, m_user, u"实时卖出"_s, u"0"_s,
+                               u"0"_s}));
+        EXPECT_EQ(shownTexts(), QStringList{u"浦发银行 600000: 以"_s + bid1 + u"价格卖出100股，交易成功。"_s});
+    }
+    MessageBox::clearShown();
+    {
+        Harness<TFrameSellpre> h(*s_server, m_user, m_script);
+        ASSERT_TRUE(h.started());
+        h.choose(u"600000"_s);
+        ASSERT_EQ(h.statusText(), QuoteDone);
+        const QString price = h.box(u"textBox_price"_s)->text();
+        h.type(u"textBox_price1"_s, price);
+        QTest::keyClick(h.box(u"textBox_price1"_s), Qt::Key_Return);
+        EXPECT_FALSE(m_script.arguments.contains(u"DOSellPre"_s)) << "Enter in the price box only moves on";
+        h.type(u"textBox_num1"_s, u"200"_s);
+        QTest::keyClick(h.box(u"textBox_num1"_s), Qt::Key_Enter);
+        const QStringList sent = m_script.lastArguments(u"DOSellPre"_s);
+        EXPECT_EQ(sent.value(3), u"200"_s);
+        EXPECT_EQ(shownTexts().size(), 1);
+    }
 }
