@@ -85,8 +85,10 @@ QuoteViewWindow::QuoteViewWindow(const QUrl &page, const ViewerFolders &folders,
     if (folders.storageReady()) {
         m_profile = std::make_unique<QWebEngineProfile>(u"quoteview"_s);
         m_profile->setPersistentStoragePath(QDir(folders.storagePath()).absolutePath());
-        // Nothing of the viewer's goes to the user's home folder: the cache stays in memory.
-        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        // The HTTP cache lives on disk in the viewer's own data folder (never the user's home folder), so the
+        // page's scripts come from disk at the next start and the chart draws without waiting for the network.
+        m_profile->setCachePath(QDir(folders.storagePath()).absoluteFilePath(u"cache"_s));
+        m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     } else {
         m_profile = std::make_unique<QWebEngineProfile>();
     }

@@ -4,34 +4,34 @@
 
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
-#include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace sim {
 
-/// The server's HTTP listener: a thread pool over one socket, handing each request to the handlers in
-/// order (404 when none takes it) and logging one line per request.
+/// The server's HTTP listener. Event loops (one thread per core) read and write the connections, so an idle or
+/// slow client costs a socket and a buffer but no worker; complete requests go to a pool of workers that hands
+/// each to the handlers in order (404 when none takes it) and logs one line per request.
 class HttpFront
 {
 public:
     struct Options
     {
-        /// Each open connection holds a worker while it is kept alive, so this is the number of clients
-        /// served at once; further connections wait for a free worker.
-        int threads = 64;
+        /// Workers running handlers at once; 0 means two per core.
+        int threads = 0;
+        /// Requests served on one connection before it is closed.
         int keepAliveMaxCount = 10000;
+        /// How long a connection may sit idle between requests.
         int keepAliveTimeoutSeconds = 10;
+        /// How long a started request may take to arrive, and an answer to be taken by the client.
         int readTimeoutSeconds = 10;
-        /// Larger bodies are refused with 413 before a handler sees them.
+        /// The request line and headers together; more is refused with 431.
+        int maxHeaderBytes = 32 * 1024;
+        /// More header fields than this are refused with 431.
+        int maxHeaderCount = 100;
+        /// Larger bodies, chunked or not, are refused with 413 before a handler sees them.
         qsizetype maxBodyBytes = 1024 * 1024;
     };
 
@@ -75,19 +75,24 @@ public:
     static QString formatLogLine(const LogEntry &entry);
     static void logToStderr(const LogEntry &entry);
 
+    /// The front's own answer to a request a handler does not see (413, 431, 400): a short text.
+    static HttpResponse errorResponse(int status);
+    static const char *reasonPhrase(int status);
+
 private:
-    void install();
-    void dispatch(const HttpRequest &request, HttpResponse &response) const;
+    class Impl;
+    class Session;
+    friend class Session;
+
+    /// Runs the handlers for one request, catching what they throw; called on a worker.
+    HttpResponse dispatch(const HttpRequest &request) const;
 
     Options m_options;
-    std::unique_ptr<httplib::Server> m_server;
     std::vector<std::unique_ptr<IRequestHandler>> m_handlers;
     LogSink m_log;
     QString m_host;
     int m_port = 0;
-    std::thread m_thread;
-    std::future<void> m_finished;
-    std::atomic<int> m_active = 0; ///< requests between routing and their log line
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace sim
