@@ -74,6 +74,8 @@ public:
     void setOverride(const QString &code, Override override);
     void clearOverride(const QString &code);
     void clearOverrides();
+    /// Changes with every change of the overrides.
+    quint64 overrideGeneration() const { return m_overrideGeneration.load(); }
 
     static QDate anchorDate() { return DailyWalk::anchorDate(); }
 

@@ -106,6 +106,7 @@ ArrayOfCheDanInfo SimService::MaiDan_getlist(const String &userID)
             order.label = rows.text(0);
             order.name = rows.text(1);
             order.dongJieZiJin = TXSDecimal(Formatting::fenText(rows.int64(2)));
+            // xs:int on the wire: a count past it goes as the largest int (int32() saturates), never wrapped.
             order.guPiaoCount = rows.int32(3);
             order.userID = qint32(account);
             order.loginName = m_caller.name;
@@ -136,7 +137,7 @@ ArrayOfCheDanInfo SimService::MaiKong_getList(const String &userID)
             position.label = rows.text(0);
             position.name = rows.text(1);
             position.dongJieZiJin = TXSDecimal(Formatting::fenText(rows.int64(2)));
-            position.guPiaoCount = rows.int32(3);
+            position.guPiaoCount = rows.int32(3); // saturates, as above
             position.userID = qint32(account);
             position.loginName = m_caller.name;
             position.leibie = u"卖空"_s;
@@ -198,6 +199,7 @@ ArrayOfChiGu_forSellInfo SimService::ChiGu_getChiGuInfoLst_forSell(const String 
             holding.SourceID = rows.int32(0);
             holding.label = rows.text(1);
             holding.name = rows.text(2);
+            // xs:int on the wire: at most the largest int is offered for sale, never a wrapped figure.
             holding.num_CanSell = rows.int32(3);
             const qint64 cost = rows.int64(4);
             const qint64 quantity = rows.int64(5);
@@ -231,7 +233,7 @@ ArrayOfChiGu_forYingKuiInfo SimService::ChiGu_getChiGuInfoLst_forYingKui(const S
             info.userID = qint32(account);
             info.isvipcount = vip;
             info.loginName = m_caller.name;
-            info.num_left = row.int32(0);
+            info.num_left = row.int32(0); // xs:int on the wire: saturates
             info.zhiyingJG = TXSDecimal(Formatting::fenText(row.int64(1)));
             info.zhisunJG = TXSDecimal(Formatting::fenText(row.int64(2)));
             info.sellInfo = holding;

@@ -72,25 +72,26 @@ bool Statement::isNull(int column) const
 
 Statement Transaction::prepare(const char *sql)
 {
-    return Statement(m_db.m_db, m_db.cached(sql));
+    return Statement(m_db.db, Database::cached(m_db, sql));
 }
 
 void Transaction::exec(const char *sql)
 {
-    m_db.execRaw(sql);
+    Database::execRaw(m_db, sql);
 }
 
 qint64 Transaction::lastInsertId() const
 {
-    return sqlite3_last_insert_rowid(m_db.m_db);
+    return sqlite3_last_insert_rowid(m_db.db);
 }
 
 int Transaction::changes() const
 {
-    return sqlite3_changes(m_db.m_db);
+    return sqlite3_changes(m_db.db);
 }
 
-std::unique_ptr<Database> Database::openSqlite(const QString &path)
+namespace {
+sqlite3 *openConnection(const QString &path)
 {
     sqlite3 *db = nullptr;
     const QByteArray name = path.toUtf8();
@@ -100,63 +101,135 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path)
         sqlite3_close(db);
         throw DbError("cannot open " + name.toStdString() + ": " + message);
     }
-    std::unique_ptr<Database> database(new Database(db, path));
+    // Other processes on the same file (`simserver adduser`) hold the lock for a moment only.
     sqlite3_busy_timeout(db, 5000);
-    // WAL with synchronous NORMAL: a committed transaction survives a killed process; only a power
-    // loss can take the last few commits.
-    database->execRaw("PRAGMA journal_mode=WAL");
-    database->execRaw("PRAGMA synchronous=NORMAL");
-    database->execRaw("PRAGMA foreign_keys=ON");
+    return db;
+}
+} // namespace
+
+std::unique_ptr<Database> Database::openSqlite(const QString &path)
+{
+    std::unique_ptr<Database> database(new Database(openConnection(path), path));
+    configure(database->m_writer);
+    const bool inMemory =
+        path.isEmpty() || path == QLatin1StringView(":memory:") || path.startsWith(QLatin1StringView("file::memory:"));
+    if (!inMemory) {
+        database->m_reader.db = openConnection(path);
+        configure(database->m_reader);
+        execRaw(database->m_reader, "PRAGMA query_only=ON");
+        database->m_watcher.db = openConnection(path);
+        execRaw(database->m_watcher, "PRAGMA query_only=ON");
+    }
     return database;
 }
 
-Database::Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+void Database::configure(Connection &connection)
+{
+    // WAL with synchronous NORMAL: a committed transaction survives a killed process; only a power
+    // loss can take the last few commits.
+    execRaw(connection, "PRAGMA journal_mode=WAL");
+    execRaw(connection, "PRAGMA synchronous=NORMAL");
+    execRaw(connection, "PRAGMA foreign_keys=ON");
+    // Checkpoint after every commit that leaves 1000 pages in the WAL (SQLite's default, set so it is
+    // never lost), and cut the file back once a checkpoint has emptied it: the WAL stays a few MiB.
+    execRaw(connection, "PRAGMA wal_autocheckpoint=1000");
+    execRaw(connection, "PRAGMA journal_size_limit=4194304");
+}
+
+Database::Database(sqlite3 *db, QString path) : m_path(std::move(path))
+{
+    m_writer.db = db;
+}
 
 Database::~Database()
 {
-    for (auto &[sql, statement] : m_statements) {
+    close(m_watcher);
+    close(m_reader);
+    close(m_writer);
+}
+
+void Database::close(Connection &connection)
+{
+    for (auto &[sql, statement] : connection.statements) {
         sqlite3_finalize(statement);
     }
-    sqlite3_close(m_db);
+    connection.statements.clear();
+    sqlite3_close(connection.db);
+    connection.db = nullptr;
 }
 
-void Database::begin()
+void Database::resetStatements(Connection &connection)
 {
-    execRaw("BEGIN IMMEDIATE");
-}
-
-void Database::commit()
-{
-    execRaw("COMMIT");
-}
-
-void Database::rollback()
-{
-    if (!sqlite3_get_autocommit(m_db)) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(connection.db, nullptr); statement;
+         statement = sqlite3_next_stmt(connection.db, statement)) {
+        if (sqlite3_stmt_busy(statement)) {
+            sqlite3_reset(statement);
+        }
     }
 }
 
-sqlite3_stmt *Database::cached(const char *sql)
+qint64 Database::totalChanges(Connection &connection)
+{
+    return sqlite3_total_changes64(connection.db);
+}
+
+void Database::finish(Connection &connection, bool changed)
+{
+    resetStatements(connection);
+    execRaw(connection, "COMMIT");
+    if (changed) {
+        m_version.fetch_add(1, std::memory_order_release);
+    }
+}
+
+void Database::rollback(Connection &connection)
+{
+    resetStatements(connection);
+    if (!sqlite3_get_autocommit(connection.db)) {
+        sqlite3_exec(connection.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+quint64 Database::version()
+{
+    const quint64 own = m_version.load(std::memory_order_acquire);
+    if (!m_watcher.db) {
+        return own;
+    }
+    // The watching connection counts every commit but its own (it makes none), the writer's included.
+    std::lock_guard lock(m_watcherMutex);
+    sqlite3_stmt *dataVersion = cached(m_watcher, "PRAGMA data_version");
+    const quint64 others = sqlite3_step(dataVersion) == SQLITE_ROW ? quint64(sqlite3_column_int64(dataVersion, 0)) : 0;
+    sqlite3_reset(dataVersion);
+    return (others << 32) ^ own;
+}
+
+void Database::checkpoint()
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_wal_checkpoint_v2(m_writer.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+sqlite3_stmt *Database::cached(Connection &connection, const char *sql)
 {
     // Statements are keyed by the address of their literal: each call site prepares once.
-    auto found = m_statements.find(sql);
-    if (found == m_statements.end()) {
+    auto found = connection.statements.find(sql);
+    if (found == connection.statements.end()) {
         sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-            fail(m_db, sql);
+        if (sqlite3_prepare_v3(connection.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+            fail(connection.db, sql);
         }
-        found = m_statements.emplace(sql, statement).first;
+        found = connection.statements.emplace(sql, statement).first;
     }
     sqlite3_reset(found->second);
     sqlite3_clear_bindings(found->second);
     return found->second;
 }
 
-void Database::execRaw(const char *sql)
+void Database::execRaw(Connection &connection, const char *sql)
 {
     char *error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(connection.db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : "unknown error";
         sqlite3_free(error);
         throw DbError(std::string(sql).substr(0, 60) + ": " + message);

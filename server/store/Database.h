@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,7 +53,9 @@ public:
     void run();
 
     qint64 int64(int column) const;
-    int int32(int column) const { return int(int64(column)); }
+    /// Saturates at the 32-bit limits: counts reach clients in 32-bit wire fields, and a figure past them
+    /// must arrive as the nearest one, never wrapped to a negative.
+    int int32(int column) const { return int(std::clamp<qint64>(int64(column), INT_MIN, INT_MAX)); }
     QString text(int column) const;
     bool isNull(int column) const;
 
@@ -59,13 +64,18 @@ private:
     sqlite3_stmt *m_statement;
 };
 
-class Database;
+/// One SQLite connection and the statements prepared on it, each prepared once.
+struct Connection
+{
+    sqlite3 *db = nullptr;
+    std::unordered_map<const char *, sqlite3_stmt *> statements;
+};
 
 /// The scope of one transaction: statements prepared through it run inside it.
 class Transaction
 {
 public:
-    explicit Transaction(Database &db) : m_db(db) {}
+    explicit Transaction(Connection &connection) : m_db(connection) {}
     /// A prepared statement, reset and with its bindings cleared. Prepared once per connection.
     Statement prepare(const char *sql);
     void exec(const char *sql);
@@ -74,11 +84,15 @@ public:
     int changes() const;
 
 private:
-    Database &m_db;
+    Connection &m_db;
 };
 
-/// The service's database: SQLite in WAL mode behind one connection. Every unit of work runs in one
-/// transaction, serialised, so concurrent orders can never see each other's half-done state.
+/// The service's database: SQLite in WAL mode. Every unit of work runs in one transaction on the writing
+/// connection, serialised, so concurrent orders can never see each other's half-done state. Snapshot reads
+/// run on a second connection beside the writer (WAL lets readers and one writer run at once), so a slow
+/// page never holds up an order. Every statement is reset when its transaction ends: a statement left
+/// mid-way would keep a read transaction open, pin the WAL (no checkpoint can pass it) and make the next
+/// write fail once another process (`simserver adduser`) has committed.
 class Database
 {
 public:
@@ -93,40 +107,82 @@ public:
     template <class Work> auto write(Work &&work) -> decltype(work(std::declval<Transaction &>()))
     {
         std::lock_guard lock(m_mutex);
-        Transaction transaction(*this);
-        begin();
-        try {
-            if constexpr (std::is_void_v<decltype(work(transaction))>) {
-                work(transaction);
-                commit();
-            } else {
-                auto result = work(transaction);
-                commit();
-                return result;
-            }
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        return run(m_writer, "BEGIN IMMEDIATE", true, std::forward<Work>(work));
     }
-    /// Reads run in a transaction too, so they see one consistent state.
-    template <class Work> auto read(Work &&work) { return write(std::forward<Work>(work)); }
+    /// Reads run in a transaction too, so they see one consistent state. They take the writer's turn, so
+    /// they see everything committed before them.
+    template <class Work> auto read(Work &&work)
+    {
+        std::lock_guard lock(m_mutex);
+        return run(m_writer, "BEGIN", false, std::forward<Work>(work));
+    }
+    /// A read on the reading connection, outside the write lock: it sees the last committed state and never
+    /// waits for a writer (nor makes one wait). A private ":memory:" database has no second connection, so
+    /// there it is an ordinary read.
+    template <class Work> auto readSnapshot(Work &&work)
+    {
+        if (!m_reader.db) {
+            return read(std::forward<Work>(work));
+        }
+        std::lock_guard lock(m_readerMutex);
+        return run(m_reader, "BEGIN", false, std::forward<Work>(work));
+    }
+
+    /// Changes whenever a committed write has changed rows, in this process or another one on the same
+    /// file: what was read at one version is current until it changes. Reads leave it as it is.
+    quint64 version();
+    /// Copies what the WAL holds back into the database without waiting for readers or writers (PASSIVE);
+    /// SQLite's own checkpoint after commits does the same, this one catches up after a burst of readers.
+    void checkpoint();
 
     const QString &path() const { return m_path; }
 
 private:
-    friend class Transaction;
     Database(sqlite3 *db, QString path);
-    void begin();
-    void commit();
-    void rollback();
-    sqlite3_stmt *cached(const char *sql);
-    void execRaw(const char *sql);
+    /// Runs `work` in a transaction on `connection` (the caller holds its lock); every statement is reset at
+    /// the end, committed or not.
+    template <class Work>
+    auto run(Connection &connection, const char *begin, bool writes, Work &&work)
+        -> decltype(work(std::declval<Transaction &>()))
+    {
+        Transaction transaction(connection);
+        execRaw(connection, begin);
+        const qint64 changesBefore = totalChanges(connection);
+        try {
+            if constexpr (std::is_void_v<decltype(work(transaction))>) {
+                work(transaction);
+                finish(connection, writes && totalChanges(connection) != changesBefore);
+            } else {
+                auto result = work(transaction);
+                finish(connection, writes && totalChanges(connection) != changesBefore);
+                return result;
+            }
+        } catch (...) {
+            rollback(connection);
+            throw;
+        }
+    }
+    /// Commits; `changed` moves version() on.
+    void finish(Connection &connection, bool changed);
+    static qint64 totalChanges(Connection &connection);
+    static void rollback(Connection &connection);
+    static void resetStatements(Connection &connection);
+    static void close(Connection &connection);
+    static void configure(Connection &connection);
 
-    sqlite3 *m_db;
+    friend class Transaction;
+    static sqlite3_stmt *cached(Connection &connection, const char *sql);
+    static void execRaw(Connection &connection, const char *sql);
+
+    Connection m_writer;
+    Connection m_reader;
+    /// Asks only for the data version, so that question never waits behind a long snapshot read.
+    Connection m_watcher;
     QString m_path;
     std::recursive_mutex m_mutex;
-    std::unordered_map<const char *, sqlite3_stmt *> m_statements;
+    std::mutex m_readerMutex;
+    std::mutex m_watcherMutex;
+    std::atomic<quint64> m_version = 0;
 };
 
 } // namespace sim

@@ -36,9 +36,15 @@ NS_service::TXSDecimal money(qint64 fen)
     return NS_service::TXSDecimal(Formatting::fenText(fen));
 }
 
+/// Counts travel in 32-bit wire fields: past the limit they arrive as the limit, never wrapped.
+int clamped(qint64 value)
+{
+    return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
+
 int yuan(qint64 fen)
 {
-    return int(std::clamp<qint64>(fen / 100, INT_MIN, INT_MAX));
+    return clamped(fen / 100);
 }
 
 double rate(qint64 gain, qint64 base)
@@ -121,7 +127,7 @@ void AccountFigures::loadAccounts(Transaction &tx)
         row.viewFee = rows.int64(11);
         row.groupId = rows.isNull(12) ? 0 : rows.int64(12);
         row.groupPass = int(rows.int64(13));
-        row.popularity = int(rows.int64(14));
+        row.popularity = rows.int32(14);
         row.active = int(rows.int64(15));
         row.userName = rows.text(16);
         row.level = int(rows.int64(17));
@@ -335,7 +341,7 @@ NS_service::AccountInfoDetail AccountFigures::build(const Row &row) const
 
     d.zongzichan = money(row.total);
     d.huiyuanjibie = row.level >= 1 ? u"VIP会员"_s : u"普通会员"_s;
-    d.jifen = int(std::clamp<qint64>(row.points, INT_MIN, INT_MAX));
+    d.jifen = clamped(row.points);
     d.renqi = row.popularity;
     // The holdings' share of the total assets, in percent.
     const qint64 basisPoints = row.total > 0 ? (row.stocks * 20000 + row.total) / (2 * row.total) : 0;
@@ -358,11 +364,11 @@ NS_service::AccountInfoDetail AccountFigures::build(const Row &row) const
     d.jinrichongzhi = yuan(row.recharged[Month]);
     d.jinjichongzhi = yuan(row.recharged[Quarter]);
     d.jinnianchongzhi = yuan(row.recharged[Year]);
-    d.jintianzhichu = int(row.spent[Day]);
-    d.jinzhouzhichu = int(row.spent[Week]);
-    d.jinyuezhichu = int(row.spent[Month]);
-    d.jinjizhichu = int(row.spent[Quarter]);
-    d.jinnianzhichu = int(row.spent[Year]);
+    d.jintianzhichu = clamped(row.spent[Day]);
+    d.jinzhouzhichu = clamped(row.spent[Week]);
+    d.jinyuezhichu = clamped(row.spent[Month]);
+    d.jinjizhichu = clamped(row.spent[Quarter]);
+    d.jinnianzhichu = clamped(row.spent[Year]);
     d.yestodaypaihang = row.yesterdayRank;
     return d;
 }

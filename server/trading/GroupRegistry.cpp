@@ -28,7 +28,7 @@ NS_service::GroupInfo groupInfo(const Statement &row)
     info.GroupName = row.text(1);
     info.startTime = GroupRegistry::wireDate(GroupRegistry::dateOf(row.text(2)));
     info.endTime = GroupRegistry::wireDate(GroupRegistry::dateOf(row.text(3)));
-    info.groupcount = int(row.int64(7));
+    info.groupcount = row.int32(7);
     return info;
 }
 
@@ -100,7 +100,7 @@ int GroupRegistry::memberCount(Transaction &tx, qint64 groupId)
     Statement count = tx.prepare("SELECT COUNT(*) FROM accounts WHERE group_id = ? AND group_pass = 2");
     count.bindAll(groupId);
     count.step();
-    return int(count.int64(0));
+    return count.int32(0);
 }
 
 std::optional<NS_service::GroupInfo> GroupRegistry::info(Transaction &tx, qint64 groupId)

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace sim {
 
 int MarketLoop::runOnce()
@@ -21,10 +23,17 @@ void MarketLoop::start()
     m_stopping = false;
     m_thread = std::thread([this] {
         std::unique_lock lock(m_mutex);
+        // A passive checkpoint about every ten seconds: it never waits, and it catches up on what the
+        // automatic one after commits could not copy while readers held old snapshots.
+        const int checkpointEvery = std::max(1, 10000 / std::max(1, m_intervalMs));
+        int passes = 0;
         while (!m_stopping) {
             lock.unlock();
             try {
                 runOnce();
+                if (++passes % checkpointEvery == 0) {
+                    m_world.db.checkpoint();
+                }
             } catch (const std::exception &error) {
                 // A failed pass is retried on the next tick; the orders stay as they were.
                 qWarning("market loop: %s", error.what());

@@ -148,6 +148,20 @@ std::optional<qint64> UserRegistry::verify(World &world, const QString &name, co
     if (password.size() > MaxPasswordLength || !world.hasher.verify(stored.hash, password)) {
         return std::nullopt;
     }
+    if (world.hasher.needsRehash(stored.hash)) {
+        // A hash of an earlier version's heavier parameters: replaced, so later checks cost what ours do. Only
+        // if it is still the one checked (a password change in between wins).
+        try {
+            const QString hash = world.hasher.hash(password);
+            world.db.write([&](Transaction &tx) {
+                tx.prepare("UPDATE users SET password_hash = ? WHERE id = ? AND password_hash = ?")
+                    .bindAll(hash, stored.id, stored.hash)
+                    .run();
+            });
+        } catch (const std::exception &) {
+            // The old hash keeps working; the next login tries again.
+        }
+    }
     return stored.id;
 }
 

@@ -56,14 +56,18 @@ bool ExpertPages::handle(const HttpRequest &request, HttpResponse &response)
         return true;
     }
     response.headers.append({u"Cache-Control"_s, u"no-store"_s});
-    response.setHtml(page());
+    // The page shows what selling would fetch, so the fee rates are part of what it is made from.
+    const ServerConfig &config = m_world.config;
+    const QString name = pagePath + u'|' + config.sellCommission + u'|' + config.sellTax + u'|' + config.transferFee;
+    m_snapshot.serve(name, response, [&](HttpResponse &snapshot) { snapshot.setHtml(page()); });
     return true;
 }
 
 QList<ExpertPages::Expert> ExpertPages::experts() const
 {
     const QDateTime now = m_world.clock.now();
-    QList<Expert> result = m_world.db.read([&](Transaction &tx) {
+    // Every public account's figures: read beside the writer, never holding up an order.
+    QList<Expert> result = m_world.db.readSnapshot([&](Transaction &tx) {
         // Active public accounts holding shares; the ones whose owners charge for viewing stay private here.
         Statement candidates = tx.prepare(
             "SELECT a.id, a.name FROM accounts a WHERE a.active != 0 AND a.is_public != 0 AND a.paid_view = 0 "

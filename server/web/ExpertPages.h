@@ -2,6 +2,7 @@
 
 // The front's handler interface; the engine does not link the front, it only implements the interface.
 #include "IRequestHandler.h"
+#include "PageSnapshot.h"
 #include "World.h"
 
 #include <QList>
@@ -45,6 +46,7 @@ private:
     QString page() const;
 
     World &m_world;
+    PageSnapshot m_snapshot{m_world};
 };
 
 } // namespace sim

@@ -214,16 +214,17 @@ bool MarketPages::handle(const HttpRequest &request, HttpResponse &response)
     {
         QString path;
         QString (MarketPages::*build)() const;
+        bool marketOnly = false; ///< made from the market alone: kept for a market step
     };
     static const QList<Route> routes = {
         {u"/zhuanti/index_zqjx.html"_s, &MarketPages::basics},
         {u"/List_259.shtml"_s, &MarketPages::tips},
-        {u"/List_261.shtml"_s, &MarketPages::technicalAnalysis},
-        {u"/Data/List_01.html"_s, &MarketPages::moneyFlow},
-        {u"/List_39.shtml"_s, &MarketPages::potential},
-        {u"/List_46.shtml"_s, &MarketPages::gainers},
-        {u"/List_44.shtml"_s, &MarketPages::ranges},
-        {u"/List_50.shtml"_s, &MarketPages::activeStocks},
+        {u"/List_261.shtml"_s, &MarketPages::technicalAnalysis, true},
+        {u"/Data/List_01.html"_s, &MarketPages::moneyFlow, true},
+        {u"/List_39.shtml"_s, &MarketPages::potential, true},
+        {u"/List_46.shtml"_s, &MarketPages::gainers, true},
+        {u"/List_44.shtml"_s, &MarketPages::ranges, true},
+        {u"/List_50.shtml"_s, &MarketPages::activeStocks, true},
         {u"/gagd/soft/url.html"_s, &MarketPages::software},
     };
     const QString groupApplication = u"/tdsq.html"_s;
@@ -242,7 +243,12 @@ bool MarketPages::handle(const HttpRequest &request, HttpResponse &response)
         response.redirect(u"/group/create"_s, 302);
         return true;
     }
-    response.setHtml((this->*(route->build))());
+    if (!route->marketOnly) {
+        // The teaching pages show the configuration, which may change at any time; they cost little.
+        response.setHtml((this->*(route->build))());
+        return true;
+    }
+    m_snapshot.serve(request.path, response, [&](HttpResponse &page) { page.setHtml((this->*(route->build))()); });
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 // The front's handler interface; the engine does not link the front, it only implements the interface.
 #include "IRequestHandler.h"
+#include "PageSnapshot.h"
 #include "Quote.h"
 #include "SessionTime.h"
 #include "World.h"
@@ -46,6 +47,7 @@ private:
     QString software() const;
 
     World &m_world;
+    PageSnapshot m_snapshot{m_world};
 };
 
 } // namespace sim

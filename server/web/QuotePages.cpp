@@ -3,6 +3,7 @@
 #include "Formatting.h"
 #include "HtmlPage.h"
 #include "SessionTime.h"
+#include "StaticAsset.h"
 
 #include <QDir>
 #include <QFile>
@@ -550,27 +551,29 @@ bool QuotePages::handle(const HttpRequest &request, HttpResponse &response)
         response.headers.append({u"Allow"_s, u"GET"_s});
         return true;
     }
-    response.headers.append({u"Cache-Control"_s, chartLibrary ? u"max-age=3600"_s : u"no-store"_s});
-
     if (chartLibrary) {
-        QFile file(chartLibraryFile());
-        if (!file.open(QIODevice::ReadOnly)) {
+        // Compressed once and kept in memory, with validators for the browser's cache.
+        if (!StaticAsset::forFile(chartLibraryFile(), u"text/javascript; charset=utf-8"_s)->serve(request, response)) {
             response.setText(u"图表库不可用：没有找到 %1\n"_s.arg(chartLibraryFile()), 404);
-            return true;
         }
-        const QByteArray bytes = file.readAll();
-        response.status = 200;
-        response.contentType = u"text/javascript; charset=utf-8"_s;
-        response.body.assign(bytes.constData(), size_t(bytes.size()));
         return true;
     }
+    response.headers.append({u"Cache-Control"_s, u"no-store"_s});
     if (path == u"/quote"_s) {
         response.redirect(base, 302);
         return true;
     }
+    // Every viewer polls the same few addresses: each is computed once per market step.
+    m_snapshot.serve(path + u'?' + request.query.value(u"days"_s), response,
+                     [&](HttpResponse &page) { respond(path, request.query.value(u"days"_s), page); });
+    return true;
+}
+
+void QuotePages::respond(const QString &path, const QString &daysText, HttpResponse &response) const
+{
     if (path == base) {
         response.setHtml(overviewPage());
-        return true;
+        return;
     }
 
     const bool api = path.startsWith(apiBase);
@@ -579,10 +582,10 @@ bool QuotePages::handle(const HttpRequest &request, HttpResponse &response)
         response.status = 200;
         response.contentType = u"application/json; charset=utf-8"_s;
         response.body = QJsonDocument(overviewJson()).toJson(QJsonDocument::Compact).toStdString();
-        return true;
+        return;
     }
     bool daysOk = false;
-    const int days = request.query.value(u"days"_s).toInt(&daysOk);
+    const int days = daysText.toInt(&daysOk);
     const std::optional<QJsonObject> stock = stockJson(code, daysOk ? std::clamp(days, 0, MaxDays) : DefaultDays);
     // The code comes from the address bar: shown escaped and cut short, never interpreted.
     const QString shown = code.size() > 24 ? code.left(24) + u"…"_s : code;
@@ -592,7 +595,7 @@ bool QuotePages::handle(const HttpRequest &request, HttpResponse &response)
         response.contentType = u"application/json; charset=utf-8"_s;
         const QJsonObject body = stock ? *stock : QJsonObject{{u"error"_s, missing}};
         response.body = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
-        return true;
+        return;
     }
     if (!stock) {
         const QString body =
@@ -601,10 +604,9 @@ bool QuotePages::handle(const HttpRequest &request, HttpResponse &response)
             u"</p><p>股票代码是六位数字，例如 600000。请检查代码，或回到"_s + H::link(base, u"行情首页"_s) +
             u"查看全部行情。</p></div>\n"_s;
         response.setHtml(document(u"没有这只股票"_s, QString(), body, QString()), 404);
-        return true;
+        return;
     }
     response.setHtml(stockPage(*stock));
-    return true;
 }
 
 QJsonObject QuotePages::overviewJson() const

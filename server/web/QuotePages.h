@@ -2,6 +2,7 @@
 
 // The front's handler interface; the engine does not link the front, it only implements the interface.
 #include "IRequestHandler.h"
+#include "PageSnapshot.h"
 #include "Quote.h"
 #include "World.h"
 
@@ -54,6 +55,8 @@ public:
     static std::vector<Index> indices(const std::vector<Quote> &quotes, const Universe &universe);
 
 private:
+    /// Everything but the chart library, as computed for one market step.
+    void respond(const QString &path, const QString &daysText, HttpResponse &response) const;
     QJsonObject overviewJson() const;
     /// The composite index through the session of `at`, one point per minute that has begun, the running
     /// minute last (it is the index over `quotes`, the quotes at `at`). Before the open it is the previous
@@ -67,6 +70,7 @@ private:
 
     World &m_world;
     QString m_webDir;
+    PageSnapshot m_snapshot{m_world};
 
     /// Finished minutes of the composite index never change, so they are computed once (a pass over every
     /// stock's intraday path) and reused until a later minute or another day is asked for.

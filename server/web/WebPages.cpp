@@ -89,8 +89,10 @@ bool WebPages::handle(const HttpRequest &request, HttpResponse &response)
         return true;
     }
 
+    // The public pages rank accounts: computed once per market step or change, read beside the writer.
     if (userPage) {
-        return userHome(path.mid(6), response);
+        m_snapshot.serve(path, response, [&](HttpResponse &page) { userHome(path.mid(6), page); });
+        return true;
     }
     if (groupPage) {
         bool ok = false;
@@ -99,7 +101,8 @@ bool WebPages::handle(const HttpRequest &request, HttpResponse &response)
             response.setHtml(H::document(u"没有这个团队"_s, H::notice(u"团队编号错误。"_s, true)), 404);
             return true;
         }
-        return groupHome(id, response);
+        m_snapshot.serve(path, response, [&](HttpResponse &page) { groupHome(id, page); });
+        return true;
     }
     if (path == u"/"_s) {
         return page(home());
@@ -111,7 +114,8 @@ bool WebPages::handle(const HttpRequest &request, HttpResponse &response)
         return page(passwordChange(request));
     }
     if (path == u"/group"_s) {
-        return page(groupList());
+        m_snapshot.serve(path, response, [&](HttpResponse &list) { list.setHtml(groupList()); });
+        return true;
     }
     if (path == u"/group/create"_s) {
         return page(groupCreation(request));
@@ -246,7 +250,7 @@ bool WebPages::userHome(const QString &name, HttpResponse &response) const
         QList<Account> accounts;
         NS_service::ArrayOfAccountInfoDetail details;
     };
-    const Found found = m_world.db.read([&](Transaction &tx) {
+    const Found found = m_world.db.readSnapshot([&](Transaction &tx) {
         Found result;
         Statement user = tx.prepare("SELECT id, level FROM users WHERE name = ?");
         user.bindAll(name);
@@ -299,7 +303,7 @@ bool WebPages::userHome(const QString &name, HttpResponse &response) const
 QString WebPages::groupList() const
 {
     const NS_service::ArrayOfGroupListInfo4BCB groups =
-        m_world.db.read([&](Transaction &tx) { return GroupRegistry::listRows(tx); });
+        m_world.db.readSnapshot([&](Transaction &tx) { return GroupRegistry::listRows(tx); });
     QList<QStringList> rows;
     for (const NS_service::GroupListInfo4BCB &g : groups) {
         rows.append({H::link(u"/group/"_s + g.id.value_or(QString()), g.name.value_or(QString())),
@@ -322,7 +326,7 @@ bool WebPages::groupHome(qint64 groupId, HttpResponse &response) const
         QString admin;
         NS_service::ArrayOfAccountInfoDetail members;
     };
-    const Found found = m_world.db.read([&](Transaction &tx) {
+    const Found found = m_world.db.readSnapshot([&](Transaction &tx) {
         Found result;
         result.info = GroupRegistry::info(tx, groupId);
         if (!result.info) {

@@ -2,6 +2,7 @@
 
 // The front's handler interface; the engine does not link the front, it only implements the interface.
 #include "IRequestHandler.h"
+#include "PageSnapshot.h"
 #include "World.h"
 
 namespace sim {
@@ -37,6 +38,7 @@ private:
     std::optional<qint64> signedIn(const HttpRequest &request) const;
 
     World &m_world;
+    PageSnapshot m_snapshot{m_world};
 };
 
 } // namespace sim

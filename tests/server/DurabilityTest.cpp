@@ -1,5 +1,5 @@
-// The real simserver program, killed with SIGKILL in the middle of a burst of orders, restarts with every
-// answered order in its database and no half order.
+// The real simserver program: killed with SIGKILL in the middle of a burst of orders, it restarts with every
+// answered order in its database and no half order; and other commands run beside it on the same file.
 #include "FakeSoapServer.h"
 #include "Formatting.h"
 #include "ServiceSettings.h"
@@ -141,4 +141,37 @@ TEST(Durability, KilledServerKeepsEveryAnsweredOrder)
         held += holding.shengyushuliang->toLongLong();
     }
     EXPECT_EQ(held, bought);
+}
+
+// `simserver adduser` on the file of a running service: the command succeeds, both users log in, and the
+// service keeps writing (it used to answer "database is locked" to everything after the command).
+TEST(Durability, AddUserWhileServing)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(u"sim.db"_s);
+    ASSERT_EQ(QProcess::execute(program, {u"adduser"_s, u"demo"_s, u"demo123"_s, u"--db"_s, db}), 0);
+    const QString url = testsupport::FakeSoapServer::closedUrl();
+    RunningServer server(db, url);
+    ASSERT_TRUE(server.ready());
+
+    auto buy = [&](const QString &user, const QString &password) {
+        const auto login = GetServiceSoap(user, url)->checkLoginNew201003(user, password);
+        if (!login || login->errCode != 0 || !login->acountList || login->acountList->isEmpty()) {
+            return false;
+        }
+        const QString account = QString::number(login->acountList->at(0).accountID);
+        auto service = GetServiceSoap(user, url);
+        return service->DOBuyNow_vip(u"600000"_s, QString(), QString(), u"100"_s, account, user, u"0"_s, u"实时买入"_s,
+                                     u"0"_s, u"0"_s) &&
+               service->ChiGu_getChiGuInfoLst_forSell(account).size() == 1;
+    };
+    ASSERT_TRUE(buy(u"demo"_s, u"demo123"_s));
+
+    for (const QString &name : {u"alice"_s, u"bob"_s}) {
+        EXPECT_EQ(QProcess::execute(program, {u"adduser"_s, name, u"secret1"_s, u"--db"_s, db}), 0)
+            << name.toStdString();
+        EXPECT_TRUE(buy(name, u"secret1"_s)) << name.toStdString();
+        EXPECT_TRUE(buy(u"demo"_s, u"demo123"_s)) << name.toStdString();
+    }
+    EXPECT_FALSE(buy(u"alice"_s, u"wrong password"_s));
 }

@@ -419,3 +419,37 @@ TEST_F(Bounds, AHoldingGrowsNoLargerThanTheLargestOrder)
     EXPECT_EQ(holdings[0].shengyushuliang, u"1000000000"_s);
     EXPECT_EQ(holdings[0].kemaishuliang, u"999999900"_s); // the lot bought today waits a day
 }
+
+// Counts past 2^31 (a database written by hand or by another tool) reach clients whole where the wire
+// carries text, and as the largest int where the wire field is an xs:int: never wrapped to a negative.
+TEST_F(Bounds, CountsPastTwoToThe31AreNeverWrapped)
+{
+    const qint64 huge = 2'200'000'000;
+    m_db->write([&](sim::Transaction &tx) {
+        tx.prepare("UPDATE holdings SET quantity = ?, bought_today = 0, frozen = 0 WHERE account_id = ?")
+            .bindAll(huge, vip.toLongLong())
+            .run();
+        tx.prepare("UPDATE shorts SET quantity = ? WHERE account_id = ?").bindAll(huge, vip.toLongLong()).run();
+        tx.prepare("UPDATE orders SET quantity = ? WHERE account_id = ?").bindAll(huge, freeAccount.toLongLong()).run();
+    });
+    const auto forSell = alice->ChiGu_getChiGuInfoLst_forSell(vip);
+    ASSERT_EQ(forSell.size(), 1);
+    EXPECT_EQ(forSell[0].num_CanSell, INT_MAX);
+    const auto forProfit = alice->ChiGu_getChiGuInfoLst_forYingKui(vip);
+    ASSERT_EQ(forProfit.size(), 1);
+    EXPECT_EQ(forProfit[0].num_left, INT_MAX);
+    const auto shorts = alice->MaiKong_getList(vip);
+    ASSERT_EQ(shorts.size(), 1);
+    EXPECT_EQ(shorts[0].guPiaoCount, INT_MAX);
+    const auto preOrders = alice->MaiDan_getlist(freeAccount);
+    ASSERT_EQ(preOrders.size(), 1);
+    EXPECT_EQ(preOrders[0].guPiaoCount, INT_MAX);
+
+    const auto holdings = alice->ChiGU_query_DataSet4BCB(vip);
+    ASSERT_EQ(holdings.size(), 2);
+    EXPECT_EQ(holdings[0].shengyushuliang, u"2200000000"_s);
+    EXPECT_EQ(holdings[0].kemaishuliang, u"2200000000"_s);
+    EXPECT_EQ(holdings[1].shengyushuliang, u"-2200000000"_s);
+    // 2.2e9 shares at the pinned 8.00 are worth 17,600,000,000.00 before fees; the position keeps its sign.
+    EXPECT_FALSE(holdings[0].yinkui->startsWith(u'-'));
+}

@@ -89,6 +89,34 @@ TEST_F(AccountsTest, PasswordChangeNeedsTheOldPassword)
     EXPECT_TRUE(sim::UserRegistry::verify(*m_world, u"张三"_s, u"newpass"_s));
 }
 
+// A hash stored by an earlier version (64 MiB Argon2id of "secret1") still logs in, and is replaced by one of
+// today's parameters on that login; a wrong password leaves it alone.
+TEST_F(AccountsTest, EarlierPasswordHashesLogInAndAreReplaced)
+{
+    const qint64 id = addUser(u"张三"_s, u"other"_s);
+    const QString earlier =
+        u"$argon2id$v=19$m=65536,t=2,p=1$t1L5eVgLODfHE06doeLMLw$WaK+78oUY7hkchlKqcunRkFbR17dr1WfAvYyTBPKId0"_s;
+    auto storedHash = [&] {
+        return m_db->read([&](sim::Transaction &tx) {
+            sim::Statement hash = tx.prepare("SELECT password_hash FROM users WHERE id = ?");
+            hash.bindAll(id);
+            return hash.step() ? hash.text(0) : QString();
+        });
+    };
+    m_db->write([&](sim::Transaction &tx) {
+        tx.prepare("UPDATE users SET password_hash = ? WHERE id = ?").bindAll(earlier, id).run();
+    });
+    EXPECT_FALSE(sim::UserRegistry::verify(*m_world, u"张三"_s, u"secret2"_s));
+    EXPECT_EQ(storedHash(), earlier);
+
+    EXPECT_EQ(sim::UserRegistry::verify(*m_world, u"张三"_s, u"secret1"_s), id);
+    const QString replaced = storedHash();
+    EXPECT_NE(replaced, earlier);
+    EXPECT_FALSE(m_world->hasher.needsRehash(replaced));
+    EXPECT_EQ(sim::UserRegistry::verify(*m_world, u"张三"_s, u"secret1"_s), id);
+    EXPECT_EQ(storedHash(), replaced);
+}
+
 TEST_F(AccountsTest, FreshAccountHasItsOpeningCapitalAndNoGains)
 {
     addUser(u"张三"_s);
