@@ -22,6 +22,8 @@ QString RegistryValues::keyOf(Name name)
         return u"userPW"_s;
     case Name::UserSV:
         return u"userSV"_s;
+    case Name::WorkAreaHeight:
+        return u"workAreaHeight"_s;
     }
     return {};
 }

@@ -4,7 +4,8 @@
 
 namespace Option {
 
-/// The few values the client keeps per user outside gp.ini: the machine id and the remembered login.
+/// The few values the client keeps per user outside gp.ini: the machine id, the remembered login and the
+/// height of the main window's work area.
 /// Stored in the platform's native settings store, user scope, organisation "brightfen".
 class RegistryValues
 {
@@ -15,6 +16,7 @@ public:
         UserName,
         UserPW,
         UserSV,
+        WorkAreaHeight,
     };
 
     static QString keyOf(Name name);

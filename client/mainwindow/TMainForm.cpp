@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "MessageBox.h"
 #include "ProgramStarter.h"
+#include "RegistryValues.h"
 #include "ServiceSoap.h"
 #include "TFrameBase.h"
 #include "UrlOpener.h"
@@ -20,6 +21,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QSplitter>
 #include <QSvgRenderer>
 #include <QTimer>
 
@@ -42,6 +45,18 @@ const QColor LinkHoverColour(0xff, 0x00, 0x00);
 constexpr int MinimumWidth = 980;
 constexpr int MinimumHeight = 760;
 constexpr int FrameTop = 5;
+// The quotes panel never shrinks below this, whatever height was remembered for the work area.
+constexpr int QuotesMinimumHeight = 120;
+
+// The image buttons keep their flat look; the one with the focus is outlined.
+const QString MenuButtonStyle = u"QToolButton#SpeedButton1, QToolButton#SpeedButton2 {"
+                                " border: 1px solid transparent; background: transparent; padding: 0px; }"
+                                "QToolButton#SpeedButton1:hover, QToolButton#SpeedButton2:hover {"
+                                " border: 1px solid #a0a0a4; }"
+                                "QToolButton#SpeedButton1:pressed, QToolButton#SpeedButton2:pressed {"
+                                " background: #e8e4d8; }"
+                                "QToolButton#SpeedButton1:focus, QToolButton#SpeedButton2:focus {"
+                                " border: 1px dotted #000000; }"_s;
 
 struct Registry
 {
@@ -161,9 +176,12 @@ TMainForm::TMainForm(Option::AppContext &context, QWidget *parent)
     setBackground(m_ui->ListView_left, NavigationColour, QPalette::Base);
     setBackground(m_ui->ListView_right, PluginListColour, QPalette::Base);
     m_ui->Splitter1->setStyleSheet(u"QSplitter#Splitter1::handle { background-color: #a0a0a4; }"_s);
-    m_ui->Splitter1->setSizes({269, 220});
+    m_ui->PanelMenu->setStyleSheet(MenuButtonStyle);
+    m_ui->Panel_stock->setMinimumHeight(QuotesMinimumHeight);
     m_ui->Splitter1->setStretchFactor(0, 1);
     m_ui->Splitter1->setStretchFactor(1, 0);
+    connect(m_ui->Splitter1, &QSplitter::splitterMoved, this,
+            [this] { m_chosenWorkHeight = m_ui->Panel_main->height(); });
     setTextColour(m_ui->LabelTS, Qt::black);
     setTextColour(m_ui->Label_gonggao0, Qt::red);
     setTextColour(m_ui->Label_gonggao1, Qt::red);
@@ -178,9 +196,15 @@ TMainForm::TMainForm(Option::AppContext &context, QWidget *parent)
     m_ui->Image3->installEventFilter(this);
     m_ui->ListView_left->installEventFilter(this);
     m_ui->Panel_workspace->installEventFilter(this);
+    m_ui->LabelTS->installEventFilter(this);
+    // A long status text must not widen the window; the status line takes what the bar has.
+    m_ui->LabelTS->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_ui->layout_status->setStretchFactor(m_ui->Panelgonggao1, 1);
+    m_ui->layout_status->setStretchFactor(m_ui->Panelgonggao2, 2);
 
     buildNavigation();
     buildMenus();
+    restoreWorkArea();
 
     m_timer2 = new QTimer(this);
     m_timer2->setObjectName(u"Timer2"_s);
@@ -201,6 +225,7 @@ TMainForm::TMainForm(Option::AppContext &context, QWidget *parent)
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TMainForm::SpeedButton2Click);
 
     m_ui->Label_gonggao1->clear();
+    updateAnnouncementArea();
     m_adopter = std::make_unique<ViewerAdopter>(m_ui->Panel_stock);
 
     Accessibility::labelFields(this);
@@ -370,6 +395,8 @@ void TMainForm::switchFrame(const QString &entryCaption)
     }
     m_frame = frame;
     m_ui->welcomePage->hide();
+    m_frameHeight = qMax(frame->minimumSize().height(), frame->minimumSizeHint().height());
+    fitWorkArea();
     Panel_workspaceResize();
     frame->show();
     frame->raise();
@@ -507,8 +534,74 @@ void TMainForm::setLinkHover(QLabel *label, bool hovered)
     setTextColour(label, hovered ? LinkHoverColour : LinkColour);
 }
 
+int TMainForm::navigationHeight() const
+{
+    const QListWidget *list = m_ui->ListView_left;
+    int rows = 0;
+    for (int row = 0; row < list->count(); ++row) {
+        rows += list->sizeHintForRow(row) + 2 * list->spacing();
+    }
+    return rows + list->spacing() + 2 * list->frameWidth();
+}
+
+int TMainForm::workAreaNeed() const
+{
+    return qMax(navigationHeight(), m_frameHeight > 0 ? m_frameHeight + FrameTop : 0);
+}
+
+void TMainForm::restoreWorkArea()
+{
+    bool ok = false;
+    const int remembered =
+        Option::RegistryValues::read(Option::RegistryValues::Name::WorkAreaHeight).trimmed().toInt(&ok);
+    m_chosenWorkHeight = ok && remembered > 0 ? remembered : 0;
+    fitWorkArea();
+}
+
+void TMainForm::fitWorkArea()
+{
+    const int need = workAreaNeed();
+    m_ui->Panel_main->setMinimumHeight(need);
+    // The quotes panel takes the rest; the work area keeps its height as the window grows or shrinks.
+    const int wanted = qMax(need, m_chosenWorkHeight);
+    const QList<int> sizes = m_ui->Splitter1->sizes();
+    const int total =
+        sizes.size() == 2 && sizes.at(0) + sizes.at(1) > 0 ? sizes.at(0) + sizes.at(1) : wanted + QuotesMinimumHeight;
+    const int work = qMin(wanted, qMax(need, total - QuotesMinimumHeight));
+    m_ui->Splitter1->setSizes({total - work, work});
+}
+
+void TMainForm::saveWorkArea()
+{
+    if (m_chosenWorkHeight > 0) {
+        Option::RegistryValues::write(Option::RegistryValues::Name::WorkAreaHeight,
+                                      QString::number(m_chosenWorkHeight));
+    }
+}
+
+void TMainForm::updateAnnouncementArea()
+{
+    // While there is no announcement its area gives its room to the status line.
+    const bool announcing = !m_ui->Label_gonggao1->text().isEmpty();
+    m_ui->Label_gonggao0->setVisible(announcing);
+    m_ui->Panelgonggao2->setVisible(announcing);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitWorkArea();
+}
+
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_ui->LabelTS) {
+        if (event->type() == QEvent::ToolTip) {
+            // The tip is the whole status text, whatever part of it shows.
+            m_ui->LabelTS->setToolTip(m_ui->LabelTS->text());
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_ui->Panel_workspace) {
         if (event->type() == QEvent::Resize) {
             Panel_workspaceResize();
@@ -571,6 +664,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    saveWorkArea();
     destroyFrame();
     m_timerStock->stop();
     m_timer1->stop();

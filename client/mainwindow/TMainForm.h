@@ -97,6 +97,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     class HostObserver final : public Observer
@@ -128,6 +129,12 @@ private:
     void showAccountSearch(const QList<NS_service::AccountInfo> &accounts, const QString &userName);
     QString pageFor(const QLabel *label) const;
     void setLinkHover(QLabel *label, bool hovered);
+    int navigationHeight() const;
+    int workAreaNeed() const;
+    void restoreWorkArea();
+    void fitWorkArea();
+    void saveWorkArea();
+    void updateAnnouncementArea();
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     Option::AppContext &m_context;
@@ -137,6 +144,9 @@ private:
     qint64 m_viewerProcessId = 0;
     QString m_programFolder;
     std::unique_ptr<ViewerAdopter> m_adopter;
+    // The height the current pane needs, and the work area's height the user chose with the splitter.
+    int m_frameHeight = 0;
+    int m_chosenWorkHeight = 0;
 
     QMenu *m_popupMenuSys = nullptr;
     QMenu *m_popupMenuGroup = nullptr;

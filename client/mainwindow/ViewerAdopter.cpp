@@ -1,5 +1,6 @@
 #include "ViewerAdopter.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -126,12 +127,43 @@ xcb_window_t firstOwnedViewable(xcb_connection_t *c, const std::vector<xcb_windo
     return XCB_WINDOW_NONE;
 }
 
+// Whether window is ancestor or lies below it.
+bool isWithin(xcb_connection_t *c, xcb_window_t window, xcb_window_t ancestor)
+{
+    // The focus may also be None or PointerRoot (0 and 1), which are no windows.
+    for (int depth = 0; depth < 64 && window > 1; ++depth) {
+        if (window == ancestor) {
+            return true;
+        }
+        const auto tree = fetch<xcb_query_tree_reply_t>(c, xcb_query_tree(c, window), xcb_query_tree_reply);
+        if (!tree || tree->parent == tree->root) {
+            return false;
+        }
+        window = tree->parent;
+    }
+    return false;
+}
+
+// Presses of these buttons give the viewer the keyboard; the wheel scrolls the page without taking it.
+constexpr xcb_button_index_t FocusButtons[] = {XCB_BUTTON_INDEX_1, XCB_BUTTON_INDEX_2, XCB_BUTTON_INDEX_3};
+
 } // namespace
 
-ViewerAdopter::ViewerAdopter(QWidget *panel) : m_panel(panel) {}
+ViewerAdopter::ViewerAdopter(QWidget *panel) : m_panel(panel)
+{
+    if (available()) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_filterInstalled = true;
+    }
+}
 
-// The container belongs to the panel and goes with it.
-ViewerAdopter::~ViewerAdopter() = default;
+// The container belongs to the panel and goes with it, and the grabs with its window.
+ViewerAdopter::~ViewerAdopter()
+{
+    if (m_filterInstalled && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
 
 bool ViewerAdopter::available()
 {
@@ -151,6 +183,8 @@ void ViewerAdopter::tick()
     }
     if (m_window != 0 && windowAlive()) {
         keepSized();
+        // The focus events keep the route; this catches a change that came while no event was read.
+        updateKeyboardRoute();
         return;
     }
     release();
@@ -209,7 +243,10 @@ void ViewerAdopter::keepSized()
 
 void ViewerAdopter::release()
 {
+    releaseTopWindow();
     m_window = 0;
+    m_viewerHasKeyboard = false;
+    m_routed = false;
     if (m_container) {
         // Hidden first so that no layout or paint touches a window that may already be gone.
         m_container->hide();
@@ -232,6 +269,108 @@ void ViewerAdopter::adopt(quint32 window)
     m_container = container;
     m_window = window;
     keepSized();
+    updateKeyboardRoute();
+}
+
+void ViewerAdopter::updateKeyboardRoute()
+{
+    xcb_connection_t *c = connection();
+    if (!c || m_window == 0 || !m_container || !m_panel) {
+        return;
+    }
+    const auto focus = fetch<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
+    const bool viewerHasKeyboard = focus && isWithin(c, focus->focus, m_window);
+    if (m_routed && viewerHasKeyboard == m_viewerHasKeyboard) {
+        return;
+    }
+    m_viewerHasKeyboard = viewerHasKeyboard;
+    m_routed = true;
+    const auto holder = static_cast<xcb_window_t>(m_container->winId());
+    if (!viewerHasKeyboard) {
+        releaseTopWindow();
+        // Keys over the panel go to the client as they are; a press freezes the pointer until the filter
+        // has moved the focus and replayed the press to the viewer.
+        std::free(xcb_request_check(c, xcb_grab_key_checked(c, 0, holder, XCB_MOD_MASK_ANY, XCB_GRAB_ANY,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        grabFocusButtons(c, holder);
+    } else {
+        xcb_ungrab_key(c, XCB_GRAB_ANY, holder, XCB_MOD_MASK_ANY);
+        for (const xcb_button_index_t button : FocusButtons) {
+            xcb_ungrab_button(c, button, holder, XCB_MOD_MASK_ANY);
+        }
+        // A press anywhere else in the client's window takes the keyboard back.
+        m_topWindow = static_cast<quint32>(m_panel->window()->winId());
+        grabFocusButtons(c, m_topWindow);
+    }
+    xcb_flush(c);
+}
+
+void ViewerAdopter::grabFocusButtons(xcb_connection_t *c, quint32 window)
+{
+    for (const xcb_button_index_t button : FocusButtons) {
+        std::free(xcb_request_check(c, xcb_grab_button_checked(c, 0, window, XCB_EVENT_MASK_BUTTON_PRESS,
+                                                               XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                                                               XCB_NONE, button, XCB_MOD_MASK_ANY)));
+    }
+}
+
+void ViewerAdopter::releaseTopWindow()
+{
+    xcb_connection_t *c = connection();
+    if (c && m_topWindow != 0) {
+        for (const xcb_button_index_t button : FocusButtons) {
+            xcb_ungrab_button(c, button, m_topWindow, XCB_MOD_MASK_ANY);
+        }
+        xcb_flush(c);
+    }
+    m_topWindow = 0;
+}
+
+bool ViewerAdopter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result)
+{
+    Q_UNUSED(result)
+    if (m_window == 0 || !m_container || !m_panel || eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    switch (event->response_type & 0x7f) {
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+        // A grab holds the keyboard only while a key is down; the focus stays where it was.
+        const auto mode = reinterpret_cast<const xcb_focus_in_event_t *>(event)->mode;
+        if (mode != XCB_NOTIFY_MODE_GRAB && mode != XCB_NOTIFY_MODE_UNGRAB) {
+            updateKeyboardRoute();
+        }
+        return false;
+    }
+    case XCB_BUTTON_PRESS: {
+        const auto *press = reinterpret_cast<const xcb_button_press_event_t *>(event);
+        xcb_connection_t *c = connection();
+        const bool onPanel = press->event == static_cast<xcb_window_t>(m_container->winId());
+        const bool onWindow = m_topWindow != 0 && press->event == m_topWindow;
+        // The replayed press comes by once more where no grab is left to take it: it is the client's own.
+        if (!c || (!onPanel && !onWindow) || (press->event == m_replayedWindow && press->time == m_replayedTime)) {
+            return false;
+        }
+        m_replayedWindow = press->event;
+        m_replayedTime = press->time;
+        if (onPanel) {
+            // A click into the quotes page: the viewer gets the focus, then the click itself.
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, m_window, press->time);
+        } else {
+            const qreal ratio = m_container->devicePixelRatioF();
+            const QRect panel(m_container->mapToGlobal(QPoint(0, 0)) * ratio, m_container->size() * ratio);
+            if (!panel.contains(press->root_x, press->root_y)) {
+                xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, m_topWindow, press->time);
+            }
+        }
+        xcb_allow_events(c, XCB_ALLOW_REPLAY_POINTER, press->time);
+        xcb_flush(c);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 quint32 ViewerAdopter::findViewerWindow() const

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <QtGlobal>
+
+struct xcb_connection_t;
 
 /// Embeds the quote viewer's window in a panel. Each tick() either keeps the adopted window at (0, 0)
 /// of the panel with the panel's size, or, when no window is adopted or it has gone, looks for the first
@@ -11,11 +14,18 @@
 ///
 /// Only the X11 platform can embed another program's window; elsewhere tick() does nothing and the
 /// panel stays empty. The viewer process itself is never touched.
-class ViewerAdopter
+///
+/// The keyboard: X gives a key to the window under the pointer when that window lies inside the focused
+/// one, so the adopted window would take every key typed while the pointer rests over it. While the
+/// viewer does not have the input focus, the container holds passive grabs: keys over the panel come to
+/// the client, and a click into the panel gives the viewer the focus and is then replayed to it. Once the
+/// viewer has the focus the grabs move to the client's window, so the viewer gets its keys and clicks and
+/// a click anywhere else in the client takes the focus back.
+class ViewerAdopter : public QAbstractNativeEventFilter
 {
 public:
     explicit ViewerAdopter(QWidget *panel);
-    ~ViewerAdopter();
+    ~ViewerAdopter() override;
     ViewerAdopter(const ViewerAdopter &) = delete;
     ViewerAdopter &operator=(const ViewerAdopter &) = delete;
 
@@ -36,7 +46,15 @@ public:
     /// The adopted window's geometry relative to the panel as the X server has it (empty when none).
     QRect adoptedGeometry() const;
 
+    /// Whether the X input focus is in the adopted window (the user clicked into the quotes page).
+    bool viewerHasKeyboard() const { return m_viewerHasKeyboard; }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
 private:
+    void updateKeyboardRoute();
+    void grabFocusButtons(xcb_connection_t *c, quint32 window);
+    void releaseTopWindow();
     bool windowAlive() const;
     void keepSized();
     void release();
@@ -47,4 +65,11 @@ private:
     qint64 m_processId = 0;
     quint32 m_window = 0;
     QPointer<QWidget> m_container;
+    bool m_viewerHasKeyboard = false;
+    bool m_routed = false;
+    quint32 m_topWindow = 0;
+    // The last press the filter replayed, so that it is not taken a second time.
+    quint32 m_replayedWindow = 0;
+    quint32 m_replayedTime = 0;
+    bool m_filterInstalled = false;
 };

@@ -2,6 +2,7 @@
 // welcome links, the viewer start and the news countdown. Outside effects go to the wrappers' test modes.
 #include "MessageBox.h"
 #include "ProgramStarter.h"
+#include "RegistryValues.h"
 #include "SimServerFixture.h"
 #include "TFrameBase.h"
 #include "TMainForm.h"
@@ -9,10 +10,14 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QSettings>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +79,8 @@ protected:
         TMainForm::clearRegistrations();
         TestFrame::reset();
         settings.version = u"3.2.0"_s;
+        // The per-user values (the remembered work area) go to this test's own folder.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         info.loginName = u"tester"_s;
         info.currentServer.name = u"华东"_s;
     }
@@ -521,6 +528,193 @@ TEST_F(MainFormTest, PasswordChangeOpensTheServersPageAndFailsSilently)
     action(*form, u"修改密码"_s)->trigger();
     EXPECT_TRUE(UrlOpener::opened().isEmpty());
     EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A sell pane as tall as the real one, with its holdings list along the bottom.
+class ListPane : public TFrameBase
+{
+public:
+    ListPane(QWidget *panel, Observer *host, QLabel *status, Option::AppContext &context)
+        : TFrameBase(panel, host, status, context)
+    {
+        setMinimumSize(710, 304);
+        resize(710, 304);
+        auto *list = new QTableWidget(8, 9, this);
+        list->setObjectName(u"ListView_holdings"_s);
+        list->setGeometry(8, 160, 690, 140);
+    }
+};
+
+// Whether the widget's whole rectangle lies inside the window.
+bool insideWindow(const QWidget *widget)
+{
+    const QRect inWindow(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    return widget->window()->rect().contains(inWindow);
+}
+
+class WorkAreaTest : public MainFormTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        TMainForm::registerFrame(u"实时卖出"_s,
+                                 [](QWidget *panel, Observer *host, QLabel *status, Option::AppContext &context) {
+                                     return new ListPane(panel, host, status, context);
+                                 });
+    }
+
+    static QWidget *panel(TMainForm &form, const QString &name) { return form.findChild<QWidget *>(name); }
+
+    // Every navigation row and the pane's whole list show inside the window.
+    static void expectAllVisible(TMainForm &form)
+    {
+        QListWidget *list = navigation(form);
+        for (int row = 0; row < list->count(); ++row) {
+            EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row))))
+                << "navigation row " << row;
+        }
+        EXPECT_TRUE(insideWindow(list));
+        const auto *holdings = form.findChild<QTableWidget *>(u"ListView_holdings"_s);
+        ASSERT_NE(holdings, nullptr);
+        EXPECT_TRUE(insideWindow(holdings));
+        // The pane's bottom edge is inside the work area, so no part of the list is cut off.
+        const QWidget *workspace = panel(form, u"Panel_workspace"_s);
+        EXPECT_LE(form.currentFrame()->geometry().top() + 304, workspace->height());
+    }
+};
+
+TEST_F(WorkAreaTest, WorkAreaHoldsTheNavigationAndTheTallestPaneAtEverySize)
+{
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 800), QSize(980, 760)}) {
+        SCOPED_TRACE(size.width());
+        auto form = makeForm();
+        form->show();
+        form->resize(size);
+        clickEntry(*form, u"实时卖出"_s);
+        QCoreApplication::processEvents();
+        ASSERT_NE(form->currentFrame(), nullptr);
+        expectAllVisible(*form);
+        // The quotes panel keeps the rest, never less than 120.
+        EXPECT_GE(panel(*form, u"Panel_stock"_s)->height(), 120);
+    }
+    // Growing the window gives the room to the quotes panel; the work area keeps its height.
+    auto form = makeForm();
+    form->show();
+    form->resize(980, 760);
+    clickEntry(*form, u"实时卖出"_s);
+    QCoreApplication::processEvents();
+    const int work = panel(*form, u"Panel_main"_s)->height();
+    const int quotes = panel(*form, u"Panel_stock"_s)->height();
+    form->resize(980, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel(*form, u"Panel_main"_s)->height(), work);
+    EXPECT_EQ(panel(*form, u"Panel_stock"_s)->height(), quotes + 240);
+}
+
+TEST_F(WorkAreaTest, SplitterPositionIsRememberedAndRestored)
+{
+    // The user drags the splitter 100 px up: the work area grows by 100 and is kept at closing.
+    int chosen = 0;
+    {
+        auto form = makeForm();
+        form->show();
+        form->resize(1600, 1000);
+        QCoreApplication::processEvents();
+        auto *splitter = form->findChild<QSplitter *>(u"Splitter1"_s);
+        const int before = panel(*form, u"Panel_main"_s)->height();
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(0, 100));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 100));
+        chosen = panel(*form, u"Panel_main"_s)->height();
+        ASSERT_EQ(chosen, before + 100);
+        form->close();
+    }
+    EXPECT_EQ(Option::RegistryValues::read(Option::RegistryValues::Name::WorkAreaHeight), QString::number(chosen));
+    auto again = makeForm();
+    again->show();
+    again->resize(1600, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel(*again, u"Panel_main"_s)->height(), chosen);
+}
+
+TEST_F(WorkAreaTest, RememberedHeightsOutsideTheWindowsRoomAreBounded)
+{
+    // Too small or unreadable: the work area keeps what it needs; too large: the quotes keep 120.
+    const struct
+    {
+        QString stored;
+        bool quotesAtMinimum;
+    } cases[] = {{u"10"_s, false}, {u"abc"_s, false}, {u"-300"_s, false}, {u""_s, false}, {u"99999"_s, true}};
+    int defaultHeight = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        Option::RegistryValues::write(Option::RegistryValues::Name::WorkAreaHeight, c.stored);
+        auto form = makeForm();
+        form->show();
+        form->resize(980, 760);
+        clickEntry(*form, u"实时卖出"_s);
+        QCoreApplication::processEvents();
+        expectAllVisible(*form);
+        const int quotes = panel(*form, u"Panel_stock"_s)->height();
+        if (c.quotesAtMinimum) {
+            EXPECT_EQ(quotes, 120);
+        } else {
+            if (defaultHeight == 0) {
+                defaultHeight = quotes;
+            }
+            EXPECT_EQ(quotes, defaultHeight);
+            EXPECT_GT(quotes, 120);
+        }
+    }
+}
+
+TEST_F(MainFormTest, StatusLineShowsTheWholeTextWithTheTextAsItsTip)
+{
+    auto form = makeForm();
+    form->show();
+    form->resize(980, 760);
+    QCoreApplication::processEvents();
+    QLabel *status = label(*form, u"LabelTS"_s);
+    // No announcement: its area gives its room to the status line.
+    EXPECT_FALSE(label(*form, u"Label_gonggao0"_s)->isVisible());
+    EXPECT_GE(status->width(), 900);
+    for (const QString &text : {u"→明沼模拟炒股操作提示:浦发银行 600000: 以10.56价格卖出1000股，交易成功。"_s,
+                                u"→明沼模拟炒股操作提示:浦发银行 600000: 以10.56价格卖出1000股，下单成功。"_s}) {
+        status->setText(text);
+        QCoreApplication::processEvents();
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(text), status->contentsRect().width());
+        QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), status->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(status, &tip);
+        EXPECT_EQ(status->toolTip(), text);
+    }
+    // A text longer than the bar does not widen the window.
+    status->setText(QString(400, u'长'));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->width(), 980);
+}
+
+TEST_F(MainFormTest, ImageButtonsShowAFocusMark)
+{
+    auto form = makeForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (const QString &name : {u"SpeedButton1"_s, u"SpeedButton2"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        auto *button = form->findChild<QToolButton *>(name);
+        navigation(*form)->setFocus();
+        const QImage plain = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        const QImage marked = button->grab().toImage();
+        EXPECT_NE(plain, marked);
+    }
 }
 
 } // namespace

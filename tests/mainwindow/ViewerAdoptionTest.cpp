@@ -1,14 +1,18 @@
 // Adopting the quote viewer's window under a real X server (run under Xvfb, once bare and once with
 // openbox when SIMTRADER_TEST_WM=openbox). A stand-in viewer program plays quoteview.
 #include "MessageBox.h"
+#include "TFrameBase.h"
 #include "TMainForm.h"
 #include "ViewerAdopter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -93,6 +97,45 @@ qint64 processOf(xcb_window_t window)
     std::free(reply);
     return pid;
 }
+
+QString titleOf(xcb_window_t window)
+{
+    xcb_generic_error_t *error = nullptr;
+    auto *reply = xcb_get_property_reply(
+        x11(), xcb_get_property(x11(), 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), &error);
+    std::free(error);
+    const QString title = reply ? QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                                    xcb_get_property_value_length(reply))
+                                : QString();
+    std::free(reply);
+    return title;
+}
+
+// Real input through the X server, as a user's keyboard and mouse give it.
+void xdotool(const QStringList &arguments)
+{
+    ASSERT_EQ(QProcess::execute(u"xdotool"_s, arguments), 0) << arguments.join(u' ').toStdString();
+}
+
+void pointAt(const QWidget *widget)
+{
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    xdotool({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
+}
+
+// A pane with the code box an order pane has.
+class CodePane : public TFrameBase
+{
+public:
+    CodePane(QWidget *panel, Observer *host, QLabel *status, Option::AppContext &context)
+        : TFrameBase(panel, host, status, context)
+    {
+        auto *code = new QLineEdit(this);
+        code->setObjectName(u"textBox_code"_s);
+        code->setGeometry(10, 10, 120, 24);
+        resize(400, 200);
+    }
+};
 
 // Starts the window manager the run asks for, before any test, and ends it afterwards.
 class WindowManager : public ::testing::Environment
@@ -246,6 +289,60 @@ TEST_F(ViewerAdoptionTest, ViewerWithoutAWindowLeavesThePanelEmpty)
     }
     EXPECT_EQ(form.viewerAdopter()->adoptedWindow(), 0u);
     EXPECT_EQ(form.viewerAdopter()->container(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerAdoptionTest, KeysOverTheQuotesPanelReachTheFocusedField)
+{
+    if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool";
+    }
+    TMainForm::registerFrame(u"实时买入"_s,
+                             [](QWidget *panel, Observer *host, QLabel *status, Option::AppContext &context) {
+                                 return new CodePane(panel, host, status, context);
+                             });
+    TMainForm form(context);
+    form.setProgramFolder(folder.path());
+    form.resize(1000, 780);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &form; }));
+    form.runEntry(u"实时买入"_s);
+    auto *code = form.findChild<QLineEdit *>(u"textBox_code"_s);
+    ASSERT_NE(code, nullptr);
+    code->setFocus();
+    startViewer(form);
+    ASSERT_TRUE(waitFor([&] { return fillsPanel(form); })) << "the viewer's window was not adopted";
+    ViewerAdopter *adopter = form.viewerAdopter();
+    const xcb_window_t viewer = adopter->adoptedWindow();
+    ASSERT_TRUE(waitFor([&] { return titleOf(viewer) == u"typed:"_s; }));
+
+    // The pointer rests over the quotes panel while the user types a code.
+    pointAt(form.findChild<QWidget *>(u"Panel_stock"_s));
+    xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"600000"_s});
+    ASSERT_TRUE(waitFor([&] { return code->text() == u"600000"_s; })) << code->text().toStdString();
+    EXPECT_EQ(titleOf(viewer), u"typed:"_s);
+    EXPECT_FALSE(adopter->viewerHasKeyboard());
+
+    // A click into the quotes page gives it the keyboard, and the click reaches it too.
+    xdotool({u"click"_s, u"1"_s});
+    ASSERT_TRUE(waitFor([&] { return adopter->viewerHasKeyboard(); }));
+    xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"abc"_s});
+    ASSERT_TRUE(waitFor([&] { return titleOf(viewer) == u"typed:abc"_s; })) << titleOf(viewer).toStdString();
+    EXPECT_EQ(code->text(), u"600000"_s);
+
+    // A click back on the client takes the keyboard back.
+    pointAt(code);
+    xdotool({u"click"_s, u"1"_s});
+    ASSERT_TRUE(waitFor([&] { return !adopter->viewerHasKeyboard(); }));
+    pointAt(form.findChild<QWidget *>(u"Panel_stock"_s));
+    xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"1"_s});
+    ASSERT_TRUE(waitFor([&] { return code->text() == u"6000001"_s; })) << code->text().toStdString();
+    EXPECT_EQ(titleOf(viewer), u"typed:abc"_s);
+    TMainForm::clearRegistrations();
 }
 
 } // namespace
