@@ -149,6 +149,17 @@ public:
         m_process.start(u"openbox"_s, {u"--sm-disable"_s});
         ASSERT_TRUE(m_process.waitForStarted(10000)) << "openbox could not be started";
         ASSERT_TRUE(waitFor(windowManagerRunning)) << "openbox did not take over the screen";
+        // openbox names itself before it manages windows: a window mapped in between can stay unmapped.
+        // A probe window shown (again, if need be) until it is on screen leaves the tests a settled manager.
+        QWidget probe;
+        probe.resize(50, 50);
+        bool exposed = false;
+        for (int attempt = 0; attempt < 3 && !exposed; ++attempt) {
+            probe.hide();
+            probe.show();
+            exposed = waitFor([&] { return probe.windowHandle() && probe.windowHandle()->isExposed(); }, 5000);
+        }
+        ASSERT_TRUE(exposed) << "openbox does not map windows";
     }
     void TearDown() override
     {
