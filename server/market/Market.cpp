@@ -157,6 +157,11 @@ std::optional<Quote> Market::quote(const QString &code, const QDateTime &at) con
     if (stock < 0 || !position.isValid() || !DailyWalk::inRange(DailyWalk::dayIndex(position.day))) {
         return std::nullopt;
     }
+    return cachedQuote(stock, position);
+}
+
+Quote Market::cachedQuote(qsizetype stock, const SessionTime::Position &position) const
+{
     const qint64 stamp = stampOf(position);
     const quint64 generation = m_overrideGeneration.load();
     CachedQuote &cached = m_cache[size_t(stock)];
@@ -179,10 +184,12 @@ std::vector<Quote> Market::quotes(const QDateTime &at) const
     if (!position.isValid() || !DailyWalk::inRange(DailyWalk::dayIndex(position.day))) {
         return {};
     }
+    // The whole market through the same per-step cache as single quotes: the overview, the rankings and
+    // the market loop ask for every stock, often within one step.
     std::vector<Quote> result;
     result.reserve(m_universe.stocks().size());
     for (qsizetype stock = 0; stock < m_universe.size(); ++stock) {
-        result.push_back(quoteAt(stock, position));
+        result.push_back(cachedQuote(stock, position));
     }
     return result;
 }

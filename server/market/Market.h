@@ -91,6 +91,8 @@ private:
     std::optional<Day> day(qsizetype stock, QDate date) const;
     IntradayPath path(qsizetype stock, const Day &day) const;
     Quote quoteAt(qsizetype stock, const SessionTime::Position &position) const;
+    /// quoteAt() through the per-step cache.
+    Quote cachedQuote(qsizetype stock, const SessionTime::Position &position) const;
     DailyBar fullBar(qsizetype stock, const Day &day, QDate date) const;
     std::optional<Override> overrideOf(const QString &code) const;
     void applyOverride(Quote &quote, const Override &override, quint64 bookKey) const;
