@@ -121,7 +121,7 @@ QString averageText(const std::optional<qint64> &fen)
     return fen ? yuan(*fen) : u"—"_s;
 }
 
-/// A decimal rate as a percentage text: "0.0003" -> "0.03%". Unreadable rates count as 0, as in the fees.
+/// A decimal rate as a percentage text: "0.0003" -> "0.03%". The service refuses to start with an unreadable rate.
 QString ratePercent(const QString &rate)
 {
     const qint64 nano = Fees::nanoRate(rate).value_or(0); // rate × 10^9, so percent × 10^7
