@@ -129,11 +129,16 @@ int main(int argc, char **argv)
     // The endpoint's own cost per quote, on one thread, without HTTP.
     {
         sim::World &world = server.world();
-        sim::SoapHandler handler([&world](const MyHeader &header) { return sim::SimService::forHeader(world, header); },
-                                 url);
+        sim::SoapHandler handler(
+            [&world](const sim::SoapCall &call) {
+                return sim::SimService::forHeader(world, call.header, call.remoteAddress, call.operation);
+            },
+            url);
         sim::HttpRequest request;
         request.method = u"POST"_s;
         request.path = u"/webservice/service.asmx"_s;
+        request.headers.insert(u"content-type"_s, u"application/soap+xml; charset=utf-8"_s);
+        request.remoteAddress = u"127.0.0.1"_s;
         request.body = quote;
         const int rounds = argc > 2 ? atoi(argv[2]) : 20000;
         const auto started = std::chrono::steady_clock::now();

@@ -21,6 +21,9 @@ struct Options
 {
     QString url;
     QString user;
+    /// --login NAME PASSWORD: log in first, as the client does, then call as NAME.
+    bool login = false;
+    QString password;
     bool wsdl = false;
     bool help = false;
     QString operation;
@@ -48,7 +51,22 @@ Options parseOptions(const QStringList &arguments)
         } else if (argument == "--url"_L1 || argument.startsWith("--url="_L1)) {
             options.url = valueOf(u"--url"_s);
         } else if (argument == "--user"_L1 || argument.startsWith("--user="_L1)) {
-            options.user = valueOf(u"--user"_s);
+            const QString user = valueOf(u"--user"_s);
+            if (options.login && user != options.user) {
+                throw UsageError(u"--user and --login name different users"_s);
+            }
+            options.user = user;
+        } else if (argument == "--login"_L1) {
+            if (i + 2 >= arguments.size()) {
+                throw UsageError(u"--login needs a NAME and a PASSWORD"_s);
+            }
+            const QString user = arguments.at(++i);
+            if (!options.user.isEmpty() && user != options.user) {
+                throw UsageError(u"--user and --login name different users"_s);
+            }
+            options.user = user;
+            options.password = arguments.at(++i);
+            options.login = true;
         } else if (argument.startsWith(u'-')) {
             throw UsageError(u"unknown option %1"_s.arg(argument));
         } else {
@@ -60,28 +78,33 @@ Options parseOptions(const QStringList &arguments)
     if (options.help) {
         return options;
     }
-    if (options.wsdl && !options.operation.isEmpty()) {
-        throw UsageError(u"--wsdl takes no operation"_s);
+    if (options.wsdl && (!options.operation.isEmpty() || options.login)) {
+        throw UsageError(options.login ? u"--wsdl takes no --login"_s : u"--wsdl takes no operation"_s);
     }
-    if (!options.wsdl && options.operation.isEmpty()) {
+    if (!options.wsdl && !options.login && options.operation.isEmpty()) {
         throw UsageError(u"no operation given"_s);
     }
     return options;
 }
 
-template <class Request> int call(const Options &options, QTextStream &out, QTextStream &err)
+/// The login answer when it is a refusal: its errCode and text.
+std::optional<QString> loginRefusal(const NS_service::ResultType<NS_service::LoginInfo201003> &answer)
+{
+    if (!answer) {
+        return u"the login answer is empty"_s;
+    }
+    if (answer->errCode != 0) {
+        return u"login refused (%1): %2"_s.arg(answer->errCode).arg(answer->information.value_or(QString()));
+    }
+    return std::nullopt;
+}
+
+/// Runs `work`, turning the binding's two failures into their messages and exit codes.
+template <class Work> int guarded(QTextStream &err, Work &&work)
 {
     using namespace NS_service;
-    const Request request = ParameterParser::parse<Request>(options.parameters);
     try {
-        const std::unique_ptr<ServiceSoap> service = GetServiceSoap(options.user, options.url);
-        if constexpr (std::is_void_v<typename Request::Result>) {
-            invoke(*service, request);
-            out << QString::fromUtf8(JsonWriter::null());
-        } else {
-            out << QString::fromUtf8(JsonWriter::toJson(invoke(*service, request)));
-        }
-        return CallCommand::Answered;
+        return work();
     } catch (const TransportError &error) {
         err << networkFailureText() << '\n' << error.detail() << '\n';
         return CallCommand::NetworkFailure;
@@ -93,6 +116,43 @@ template <class Request> int call(const Options &options, QTextStream &out, QTex
         err << '\n';
         return CallCommand::Fault;
     }
+}
+
+/// Logs in as the client does; the session stays open for later calls as the user from this machine.
+/// Prints the answer when `out` is given. Answered, or Fault with the refusal on `err`.
+int logIn(const Options &options, QTextStream *out, QTextStream &err)
+{
+    const auto answer =
+        NS_service::GetServiceSoap(QString(), options.url)->checkLoginNew201003(options.user, options.password);
+    if (out) {
+        *out << QString::fromUtf8(JsonWriter::toJson(answer));
+    }
+    if (const std::optional<QString> refusal = loginRefusal(answer)) {
+        err << *refusal << '\n';
+        return CallCommand::Fault;
+    }
+    return CallCommand::Answered;
+}
+
+template <class Request> int call(const Options &options, QTextStream &out, QTextStream &err)
+{
+    using namespace NS_service;
+    const Request request = ParameterParser::parse<Request>(options.parameters);
+    return guarded(err, [&] {
+        if (options.login) {
+            if (const int code = logIn(options, nullptr, err); code != CallCommand::Answered) {
+                return code;
+            }
+        }
+        const std::unique_ptr<ServiceSoap> service = GetServiceSoap(options.user, options.url);
+        if constexpr (std::is_void_v<typename Request::Result>) {
+            invoke(*service, request);
+            out << QString::fromUtf8(JsonWriter::null());
+        } else {
+            out << QString::fromUtf8(JsonWriter::toJson(invoke(*service, request)));
+        }
+        return int(CallCommand::Answered);
+    });
 }
 
 int editDistance(const QString &a, const QString &b)
@@ -117,7 +177,8 @@ int editDistance(const QString &a, const QString &b)
 
 QString CallCommand::usage()
 {
-    return uR"usage(Usage: simtrader-call [--url URL] [--user NAME] OPERATION [NAME=VALUE ...]
+    return uR"usage(Usage: simtrader-call [--url URL] [--user NAME | --login NAME PASSWORD] OPERATION [NAME=VALUE ...]
+       simtrader-call [--url URL] --login NAME PASSWORD
        simtrader-call --wsdl [--url URL]
        simtrader-call --help
 
@@ -125,6 +186,11 @@ Calls one operation of the trading service and prints the answer as JSON.
 
   --url URL    service address (default: %1)
   --user NAME  user name the header password is made for (default: none, as before login)
+  --login NAME PASSWORD
+               log in first, as the client does, then call as NAME. The service takes changes
+               and private reads only from a client that logged in from the same machine; the
+               login lasts, so later calls with --user NAME from there need no --login. Alone,
+               it prints the login answer.
   --wsdl       print the service description (WSDL 1.1, SOAP 1.2) with URL as its address
   --help       print this text
 
@@ -177,6 +243,9 @@ int CallCommand::run(const QStringList &arguments, QTextStream &out, QTextStream
                 options.url.isEmpty() ? NS_service::ServiceSettings::values().defaultAddress : options.url;
             out << QString::fromUtf8(NS_service::serviceWsdl(address));
             return Answered;
+        }
+        if (options.operation.isEmpty()) {
+            return guarded(err, [&] { return logIn(options, &out, err); });
         }
         std::optional<int> code;
         NS_service::Op::forEachOperation([&]<class Request>() {

@@ -4,6 +4,7 @@
 #include "ServiceWsdl.h"
 #include "SoapEnvelope.h"
 
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -17,13 +18,16 @@ namespace {
 const QString soapContentType = u"application/soap+xml; charset=utf-8"_s;
 const QString senderCode = u"Sender"_s;
 const QString receiverCode = u"Receiver"_s;
+const QString internalErrorText = u"服务器内部错误，请稍后再试。"_s;
 
 using ServiceFactory = SoapHandler::ServiceFactory;
-using Call = std::string (*)(const soap::Envelope &, const ServiceFactory &, const QString &namespaceUri);
+using Call = std::string (*)(const soap::Envelope &, const ServiceFactory &, const QString &remoteAddress,
+                             const QString &namespaceUri);
 
 /// One operation: read its parameters, make the caller's service, run it and write the answer.
 template <class Request>
-std::string call(const soap::Envelope &envelope, const ServiceFactory &factory, const QString &namespaceUri)
+std::string call(const soap::Envelope &envelope, const ServiceFactory &factory, const QString &remoteAddress,
+                 const QString &namespaceUri)
 {
     Request request;
     try {
@@ -38,7 +42,9 @@ std::string call(const soap::Envelope &envelope, const ServiceFactory &factory, 
         }
         throw ServiceFault(reason, senderCode);
     }
-    const std::unique_ptr<ServiceSoap> service = factory(soap::readHeader(envelope));
+    const MyHeader header = soap::readHeader(envelope);
+    const std::unique_ptr<ServiceSoap> service =
+        factory(SoapCall{header, remoteAddress, std::string_view(Request::operationName)});
     if (!service) {
         throw std::runtime_error("no service for this caller");
     }
@@ -86,6 +92,14 @@ void readEnvelope(const std::string &body, soap::Envelope &envelope)
     }
 }
 
+/// SOAP 1.2's media type or SOAP 1.1's, with any parameters ("; charset=utf-8; action=...").
+bool isSoapType(const QString &contentType)
+{
+    const QString media = contentType.section(u';', 0, 0).trimmed();
+    return media.compare(u"application/soap+xml"_s, Qt::CaseInsensitive) == 0 ||
+           media.compare(u"text/xml"_s, Qt::CaseInsensitive) == 0;
+}
+
 /// "Sender", "soap:Sender" and "env:Sender" alike.
 bool isSender(const QString &code)
 {
@@ -105,6 +119,11 @@ void writeFault(HttpResponse &response, const QString &code, const QString &reas
 SoapHandler::SoapHandler(ServiceFactory factory, const QString &serviceAddress)
     : m_factory(std::move(factory)), m_namespaceUri(ServiceSettings::values().namespaceUri),
       m_wsdl(serviceWsdl(serviceAddress).toStdString())
+{}
+
+SoapHandler::SoapHandler(HeaderFactory factory, const QString &serviceAddress)
+    : SoapHandler(ServiceFactory([factory = std::move(factory)](const SoapCall &call) { return factory(call.header); }),
+                  serviceAddress)
 {}
 
 bool SoapHandler::handle(const HttpRequest &request, HttpResponse &response)
@@ -135,9 +154,10 @@ bool SoapHandler::handle(const HttpRequest &request, HttpResponse &response)
 void SoapHandler::answerPost(const HttpRequest &request, HttpResponse &response) const
 {
     const QString type = request.header(u"content-type"_s);
-    if (!type.isEmpty() && !type.startsWith(u"application/soap+xml"_s, Qt::CaseInsensitive) &&
-        !type.startsWith(u"text/xml"_s, Qt::CaseInsensitive)) {
-        writeFault(response, senderCode, u"unsupported content type %1: send application/soap+xml"_s.arg(type));
+    if (!isSoapType(type)) {
+        writeFault(response, senderCode,
+                   u"unsupported content type %1: send application/soap+xml"_s.arg(type.isEmpty() ? u"(none)"_s
+                                                                                                  : type.left(80)));
         response.status = 415;
         return;
     }
@@ -150,18 +170,20 @@ void SoapHandler::answerPost(const HttpRequest &request, HttpResponse &response)
         if (found == operationTable().end()) {
             throw ServiceFault(u"unknown operation %1"_s.arg(response.operation), senderCode);
         }
-        response.body = found->second(envelope, m_factory, m_namespaceUri);
+        response.body = found->second(envelope, m_factory, request.remoteAddress, m_namespaceUri);
         response.status = 200;
         response.contentType = soapContentType;
     } catch (const ServiceFault &fault) {
         writeFault(response, isSender(fault.code()) ? senderCode : receiverCode, fault.reason());
+    } catch (const std::invalid_argument &refusal) {
+        // The rules word their refusals for the user.
+        writeFault(response, senderCode, QString::fromUtf8(refusal.what()));
     } catch (const std::exception &error) {
-        const QString what = QString::fromUtf8(error.what());
-        writeFault(response, receiverCode,
-                   response.operation.isEmpty() ? u"internal error: %1"_s.arg(what)
-                                                : u"internal error in %1: %2"_s.arg(response.operation, what));
+        // What failed inside (a database message with its SQL, a file path) is for the log, not the caller.
+        writeFault(response, receiverCode, internalErrorText);
+        response.logNote = u"internal error: "_s + QString::fromUtf8(error.what());
     } catch (...) {
-        writeFault(response, receiverCode, u"internal error"_s);
+        writeFault(response, receiverCode, internalErrorText);
     }
 }
 

@@ -7,20 +7,34 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace sim {
 
+/// What the service for one request is made from: the header the caller sent, the address the request came
+/// from and the operation it asks for.
+struct SoapCall
+{
+    const NS_service::MyHeader &header;
+    QString remoteAddress;
+    std::string_view operation;
+};
+
 /// The SOAP endpoint: POST /webservice/service.asmx runs one operation, GET ...?WSDL describes them.
 /// Every operation of the table is dispatched by the local name of the body's element; the service that
-/// runs it is made per request for the header the caller sent.
+/// runs it is made per request for the caller. A POST must carry a SOAP media type (SOAP 1.2's or 1.1's),
+/// else it gets 415. Faults never show what went wrong inside (SQL, file paths): that goes to the log.
 class SoapHandler : public IRequestHandler
 {
 public:
-    /// Makes the service for a request's header; may throw ServiceFault (an unknown caller: code Sender).
-    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>(const NS_service::MyHeader &)>;
+    /// Makes the service for a call; may throw ServiceFault (an unknown caller: code Sender).
+    using ServiceFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>(const SoapCall &)>;
+    /// A factory that looks at the header alone.
+    using HeaderFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>(const NS_service::MyHeader &)>;
 
     /// `serviceAddress` is the endpoint the WSDL names.
     SoapHandler(ServiceFactory factory, const QString &serviceAddress);
+    SoapHandler(HeaderFactory factory, const QString &serviceAddress);
 
     bool handle(const HttpRequest &request, HttpResponse &response) override;
 

@@ -4,6 +4,8 @@
 #include "ServiceSoap.h"
 #include "World.h"
 
+#include <string_view>
+
 namespace sim {
 
 /// The trading service for one request: every operation of the table, answered from the database and
@@ -25,9 +27,16 @@ public:
         return m_caller;
     }
 
-    /// What the SOAP endpoint calls for each request: the service for the caller the header names. The
-    /// header password is made with the client's calendar date, not the simulated clock's.
-    static std::unique_ptr<NS_service::ServiceSoap> forHeader(World &world, const NS_service::MyHeader &header);
+    /// What the SOAP endpoint calls for each request: the service running `operation` for the caller the
+    /// header names, calling from `address`. The header password is made with the client's calendar date, not
+    /// the simulated clock's. Every operation but the open ones needs the named user's session from that
+    /// address (the call keeps it open); without one it faults with a plea to log in again.
+    static std::unique_ptr<NS_service::ServiceSoap> forHeader(World &world, const NS_service::MyHeader &header,
+                                                              const QString &address, std::string_view operation);
+    /// The operations anyone may call without a session: logging in, quotes, the server list, the logo, fee
+    /// rates, versions and plug-ins, announcements, served files, and the web-page addresses (which check
+    /// the password they are given).
+    static bool isOpen(std::string_view operation);
 
 private:
     World &m_world;

@@ -20,8 +20,9 @@ struct LoginOutcome
     QString contestTitle;
 };
 
-/// One answer for a wrong password and an unknown name alike, so the answer never tells which.
-LoginOutcome logIn(World &world, const QString &name, const QString &password)
+/// One answer for a wrong password, an unknown name and a throttled attempt alike, so the answer never tells
+/// which. A login that succeeds opens the user's session from the caller's address.
+LoginOutcome logIn(World &world, const QString &name, const QString &password, const QString &address)
 {
     LoginOutcome outcome;
     if (name.trimmed().isEmpty() || password.isEmpty()) {
@@ -29,7 +30,7 @@ LoginOutcome logIn(World &world, const QString &name, const QString &password)
         outcome.information = u"用户名和密码不能为空。"_s;
         return outcome;
     }
-    const std::optional<qint64> id = UserRegistry::verify(world, name, password);
+    const std::optional<qint64> id = UserRegistry::verifyThrottled(world, name, password, address);
     if (!id) {
         outcome.errCode = 1;
         outcome.information = u"用户名或密码错误。"_s;
@@ -50,6 +51,7 @@ LoginOutcome logIn(World &world, const QString &name, const QString &password)
         outcome.information = u"该用户没有交易账户。"_s;
         return outcome;
     }
+    world.sessions->open(*id, address);
     outcome.information = u"登录成功。"_s;
     return outcome;
 }
@@ -59,14 +61,14 @@ LoginOutcome logIn(World &world, const QString &name, const QString &password)
 NS_service::ResultType<NS_service::ArrayOfAccountInfo> SimService::checkLogin(const NS_service::String &userName,
                                                                               const NS_service::String &userPassword)
 {
-    const LoginOutcome outcome = logIn(m_world, userName, userPassword);
+    const LoginOutcome outcome = logIn(m_world, userName, userPassword, m_caller.address);
     return outcome.errCode == 0 ? outcome.accounts : NS_service::ArrayOfAccountInfo();
 }
 
 NS_service::ResultType<NS_service::LoginInfo> SimService::checkLoginNew(const NS_service::String &userName,
                                                                         const NS_service::String &userPassword)
 {
-    const LoginOutcome outcome = logIn(m_world, userName, userPassword);
+    const LoginOutcome outcome = logIn(m_world, userName, userPassword, m_caller.address);
     NS_service::LoginInfo info;
     info.errCode = outcome.errCode;
     info.information = outcome.information;
@@ -80,7 +82,7 @@ NS_service::ResultType<NS_service::LoginInfo> SimService::checkLoginNew(const NS
 NS_service::ResultType<NS_service::LoginInfo201003>
 SimService::checkLoginNew201003(const NS_service::String &userName, const NS_service::String &userPassword)
 {
-    const LoginOutcome outcome = logIn(m_world, userName, userPassword);
+    const LoginOutcome outcome = logIn(m_world, userName, userPassword, m_caller.address);
     NS_service::LoginInfo201003 info;
     info.errCode = outcome.errCode;
     info.information = outcome.information;
@@ -131,18 +133,19 @@ NS_service::ResultType<NS_service::AccountInfoDetail> SimService::Accountquery_d
 
 NS_service::ResultType<NS_service::HeartInfo> SimService::SendHeart200907(const NS_service::String &username)
 {
+    // Reaching here took an open session, and the call has kept it open.
     Q_UNUSED(username);
-    // Clients beat every five seconds; several logins of one user are allowed.
     NS_service::HeartInfo info;
     info.ClientSendHeart = u"5"_s;
-    info.OnlyOneLoginCheck = u"0"_s;
+    info.OnlyOneLoginCheck = m_world.sessions->settings().singleLogin ? u"1"_s : u"0"_s;
     return info;
 }
 
 NS_service::ResultType<NS_service::None> SimService::ClearHeart200907(const NS_service::String &userName)
 {
-    // Nothing is kept per heartbeat, so there is nothing to end.
-    Q_UNUSED(userName);
+    // A client ends its own session only.
+    Access::requireSelf(m_caller, userName);
+    m_world.sessions->close(m_caller.userId, m_caller.address);
 }
 
 } // namespace sim

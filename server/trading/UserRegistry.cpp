@@ -1,5 +1,6 @@
 #include "UserRegistry.h"
 
+#include "AuditLog.h"
 #include "Formatting.h"
 #include "HeaderPassword.h"
 
@@ -107,6 +108,7 @@ qint64 UserRegistry::create(World &world, const QString &name, const QString &pa
             .bindAll(name, hash, qint64(vip ? 1 : 0), Formatting::nowText(world))
             .run();
         const qint64 id = tx.lastInsertId();
+        AuditLog::Change::newUser(world, tx, id).record(AuditLog::Actor::user(id), u"register"_s);
         openAccount(world, tx, id, u"免费账户"_s, u"普通账户"_s, world.config.freeCashFen);
         if (vip) {
             openAccount(world, tx, id, u"VIP账户"_s, u"VIP账户"_s, world.config.vipCashFen);
@@ -121,9 +123,11 @@ qint64 UserRegistry::openAccount(World &world, Transaction &tx, qint64 userId, c
     Statement last = tx.prepare("SELECT MAX(id) FROM accounts");
     last.step();
     const qint64 id = last.isNull(0) ? FirstAccountId : std::max(FirstAccountId, last.int64(0) + 1);
+    AuditLog::Change audit = AuditLog::Change::account(world, tx, id);
     tx.prepare("INSERT INTO accounts (id, user_id, name, type, cash, opening, opened) VALUES (?, ?, ?, ?, ?, ?, ?)")
         .bindAll(id, userId, name, type, cashFen, cashFen, Formatting::nowText(world))
         .run();
+    audit.record(AuditLog::Actor::user(userId), u"open-account"_s, name + u' ' + type);
     return id;
 }
 
@@ -165,6 +169,22 @@ std::optional<qint64> UserRegistry::verify(World &world, const QString &name, co
     return stored.id;
 }
 
+std::optional<qint64> UserRegistry::verifyThrottled(World &world, const QString &name, const QString &password,
+                                                    const QString &address)
+{
+    const QString key = name.trimmed();
+    if (world.loginThrottle->blocked(key, address)) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> id = verify(world, name, password);
+    if (id) {
+        world.loginThrottle->succeeded(key);
+    } else {
+        world.loginThrottle->failed(key, address);
+    }
+    return id;
+}
+
 void UserRegistry::changePassword(World &world, const QString &name, const QString &oldPassword,
                                   const QString &newPassword)
 {
@@ -178,6 +198,7 @@ void UserRegistry::changePassword(World &world, const QString &name, const QStri
     const QString hash = world.hasher.hash(newPassword);
     world.db.write([&](Transaction &tx) {
         tx.prepare("UPDATE users SET password_hash = ? WHERE id = ?").bindAll(hash, *id).run();
+        AuditLog::Change::user(world, tx, *id).record(AuditLog::Actor::user(*id), u"password"_s);
     });
 }
 

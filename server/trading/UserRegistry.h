@@ -30,6 +30,11 @@ public:
     /// The user id when the password is the user's; nullopt for a wrong password or an unknown user
     /// (both take the same work, so the answer's timing tells nothing either).
     static std::optional<qint64> verify(World &world, const QString &name, const QString &password);
+    /// verify() behind the login throttle: while too many recent failures stand against the name or the
+    /// client address the answer is nullopt without a password check. A wrong password counts as a failure;
+    /// a right one clears the name's failures.
+    static std::optional<qint64> verifyThrottled(World &world, const QString &name, const QString &password,
+                                                 const QString &address);
     /// Replaces the password after checking the old one.
     static void changePassword(World &world, const QString &name, const QString &oldPassword,
                                const QString &newPassword);

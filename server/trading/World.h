@@ -2,10 +2,12 @@
 
 #include "Database.h"
 #include "KnownUsers.h"
+#include "LoginThrottle.h"
 #include "Market.h"
 #include "MarketClock.h"
 #include "PasswordHasher.h"
 #include "ServerConfig.h"
+#include "SessionRegistry.h"
 
 #include <memory>
 
@@ -21,6 +23,8 @@ struct World
     PasswordHasher hasher;
     ServerConfig config;
     std::shared_ptr<KnownUsers> knownUsers = std::make_shared<KnownUsers>();
+    std::shared_ptr<SessionRegistry> sessions = std::make_shared<SessionRegistry>(db);
+    std::shared_ptr<LoginThrottle> loginThrottle = std::make_shared<LoginThrottle>(db);
 };
 
 } // namespace sim

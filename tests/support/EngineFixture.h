@@ -13,6 +13,8 @@
 #include "SoapHandler.h"
 #include "UserRegistry.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -44,7 +46,9 @@ protected:
         const int port = m_front->listen(QStringLiteral("127.0.0.1"), 0);
         m_url = QStringLiteral("http://127.0.0.1:%1/webservice/service.asmx").arg(port);
         m_front->addHandler(std::make_unique<sim::SoapHandler>(
-            [this](const NS_service::MyHeader &header) { return sim::SimService::forHeader(*m_world, header); },
+            [this](const sim::SoapCall &call) {
+                return sim::SimService::forHeader(*m_world, call.header, call.remoteAddress, call.operation);
+            },
             m_url));
         m_front->start();
     }
@@ -54,7 +58,9 @@ protected:
     /// Registers a user with the usual accounts; returns the user id.
     qint64 addUser(const QString &name, const QString &password = QStringLiteral("secret"), bool vip = false)
     {
-        return sim::UserRegistry::create(*m_world, name, password, vip);
+        const qint64 id = sim::UserRegistry::create(*m_world, name, password, vip);
+        m_passwords.insert(name, password);
+        return id;
     }
 
     /// What a page handler answered to one request.
@@ -92,8 +98,26 @@ protected:
         return page;
     }
 
-    /// The service as the named user's client sees it (an empty name: before login).
-    std::unique_ptr<NS_service::ServiceSoap> as(const QString &name) { return NS_service::GetServiceSoap(name, m_url); }
+    /// The service as the named user's client sees it (an empty name: before login). A user added here is
+    /// logged in first, once, as the client does; any other name calls without a login.
+    std::unique_ptr<NS_service::ServiceSoap> as(const QString &name)
+    {
+        if (m_passwords.contains(name) && !m_loggedIn.contains(name)) {
+            logIn(name);
+        }
+        return NS_service::GetServiceSoap(name, m_url);
+    }
+    /// Logs the user in from this machine with the password they were added with; returns the errCode.
+    int logIn(const QString &name)
+    {
+        const auto answer =
+            NS_service::GetServiceSoap(QString(), m_url)->checkLoginNew201003(name, m_passwords.value(name));
+        const int code = answer ? answer->errCode : -1;
+        if (code == 0) {
+            m_loggedIn.insert(name);
+        }
+        return code;
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<sim::Database> m_db;
@@ -103,4 +127,6 @@ protected:
     std::unique_ptr<sim::World> m_world;
     std::unique_ptr<sim::HttpFront> m_front;
     QString m_url;
+    QHash<QString, QString> m_passwords;
+    QSet<QString> m_loggedIn;
 };

@@ -9,6 +9,7 @@
 
 using namespace testsupport;
 using namespace Qt::StringLiterals;
+using namespace std::string_literals;
 
 namespace {
 
@@ -123,6 +124,42 @@ TEST(CallProgramTest, ExitCodesForFailures)
     const Outcome usage = runCall({u"getAccountInfoByID"_s});
     EXPECT_EQ(usage.exitCode, 64);
     EXPECT_TRUE(usage.err.contains(u"missing parameter ID"_s)) << usage.err.toStdString();
+}
+
+TEST(CallProgramTest, LogsInFirstWhenAsked)
+{
+    const auto login = [](int errCode, const char *information) {
+        return answer(
+            R"(<checkLoginNew201003Response xmlns="http://brightfen.com/webservice/"><checkLoginNew201003Result>)"
+            "<information>"s +
+            information + "</information><errCode>" + std::to_string(errCode) +
+            "</errCode><huiyuan_dengji>0</huiyuan_dengji><dasai>0</dasai>"
+            "</checkLoginNew201003Result></checkLoginNew201003Response>");
+    };
+    FakeSoapServer server;
+
+    // A refused login stops before the operation is sent.
+    server.setReply({200, login(1, "用户名或密码错误。")});
+    Outcome outcome =
+        runCall({u"--url"_s, server.url(), u"--login"_s, u"张三"_s, u"pw1234"_s, u"getAccountInfoByID"_s, u"ID=1"_s});
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_TRUE(outcome.err.contains(u"用户名或密码错误。"_s)) << outcome.err.toStdString();
+    ASSERT_EQ(server.requests().size(), 1u);
+    pugi::xml_document request;
+    ASSERT_TRUE(request.load_string(server.lastRequest().body.c_str()));
+    EXPECT_STREQ(
+        request.select_node("//*[local-name()='checkLoginNew201003']/*[local-name()='userName']").node().text().get(),
+        "张三");
+    EXPECT_STREQ(request.select_node("//*[local-name()='userPassword']").node().text().get(), "pw1234");
+
+    // Alone, an accepted login prints its answer.
+    server.setReply({200, login(0, "登录成功。")});
+    outcome = runCall({u"--url"_s, server.url(), u"--login"_s, u"张三"_s, u"pw1234"_s});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.out.contains(u"\"errCode\": 0"_s)) << outcome.out.toStdString();
+
+    EXPECT_EQ(runCall({u"--login"_s, u"张三"_s}).exitCode, 64);
+    EXPECT_EQ(runCall({u"--user"_s, u"李四"_s, u"--login"_s, u"张三"_s, u"pw1234"_s, u"HelloWorld"_s}).exitCode, 64);
 }
 
 TEST(CallProgramTest, PrintsTheWsdl)

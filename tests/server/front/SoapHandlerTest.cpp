@@ -184,7 +184,7 @@ TEST_F(SoapEndpoint, FaultsComeBackWithTheirReasonAndCode)
         {"fault thrown by the operation", [](ServiceSoap &s) { s.HelloWorld(); }, u"soap:Sender"_s,
          u"账户不属于当前用户"_s},
         {"other exception in the operation", [](ServiceSoap &s) { s.GetLoginLogoPictureName(); }, u"soap:Receiver"_s,
-         u"internal error in GetLoginLogoPictureName: disk on fire"_s},
+         u"服务器内部错误"_s},
         {"fault without a code", [](ServiceSoap &s) { s.getGongGao(); }, u"soap:Receiver"_s,
          u"not scripted: getGongGao"_s},
     };
