@@ -1,5 +1,6 @@
 #include "Config.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -47,6 +48,12 @@ bool Config::load(const QString &path)
     readText(settings, u"service/supportTelephone"_s, supportTelephone);
     readSeconds(settings, u"service/connectTimeoutSeconds"_s, connectTimeoutSeconds);
     readSeconds(settings, u"service/totalTimeoutSeconds"_s, totalTimeoutSeconds);
+    QString caFile;
+    readText(settings, u"service/tlsCaFile"_s, caFile);
+    if (!caFile.isEmpty()) {
+        // A relative name is beside the file that gives it, not wherever the client was started from.
+        tlsCaFile = QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(caFile));
+    }
     readText(settings, u"pages/quotes"_s, quotesPageBase);
     readText(settings, u"pages/quoteView"_s, quoteViewPage);
     readText(settings, u"pages/register"_s, registerPage);
@@ -73,6 +80,7 @@ NS_service::ServiceSettings::Values Config::serviceValues() const
     values.supportTelephone = supportTelephone;
     values.connectTimeoutMs = connectTimeoutSeconds * 1000;
     values.totalTimeoutMs = totalTimeoutSeconds * 1000;
+    values.tlsCaFile = tlsCaFile;
     return values;
 }
 

@@ -16,6 +16,8 @@ namespace Option {
 ///     supportTelephone=...
 ///     connectTimeoutSeconds=10
 ///     totalTimeoutSeconds=30
+///     tlsCaFile=...       (PEM certificates an https service's own certificate chains to, for a class
+///                          server; relative to this file's folder; default: the system's trust store)
 ///     supportExtension=...
 ///     contestContact=...
 ///     [pages]
@@ -39,6 +41,8 @@ struct Config
     QString supportTelephone = NS_service::ServiceSettings::Values{}.supportTelephone;
     int connectTimeoutSeconds = 10;
     int totalTimeoutSeconds = 30;
+    /// Absolute path, or empty for the system's trust store.
+    QString tlsCaFile;
 
     QString quotesPageBase = QStringLiteral("http://127.0.0.1:8780/quote/");
     QString quoteViewPage = QStringLiteral("http://127.0.0.1:8780/quote/");

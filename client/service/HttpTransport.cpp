@@ -2,6 +2,9 @@
 
 #include "ServiceErrors.h"
 
+#include <QFile>
+#include <QLoggingCategory>
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -12,6 +15,23 @@ using namespace Qt::StringLiterals;
 namespace NS_service {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTransport, "simtrader.transport")
+
+/// The failures that mean the server's certificate (or our trust in it) is the problem.
+bool isCertificateProblem(CURLcode code)
+{
+    switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CONNECT_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void initialiseCurl()
 {
@@ -33,8 +53,8 @@ struct CurlDeleter
 
 } // namespace
 
-HttpTransport::HttpTransport(int connectTimeoutMs, int totalTimeoutMs)
-    : m_connectTimeoutMs(connectTimeoutMs), m_totalTimeoutMs(totalTimeoutMs)
+HttpTransport::HttpTransport(int connectTimeoutMs, int totalTimeoutMs, QString caFile)
+    : m_connectTimeoutMs(connectTimeoutMs), m_totalTimeoutMs(totalTimeoutMs), m_caFile(std::move(caFile))
 {
     initialiseCurl();
 }
@@ -73,11 +93,23 @@ HttpReply HttpTransport::post(const QString &url, const std::string &contentType
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L); // time-outs without signals: safe off the main thread
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
+    // A server list may name any address; only web addresses are called.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    const QByteArray caFile = QFile::encodeName(m_caFile);
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
+    }
 
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
         const QString detail =
             errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
+        if (isCertificateProblem(code)) {
+            // The user sees the usual network-failure text; why the certificate was refused goes here.
+            qCWarning(lcTransport).noquote()
+                << "https to" << url << "failed:" << detail
+                << (m_caFile.isEmpty() ? u"(system trust store)"_s : u"(CA file %1)"_s.arg(m_caFile));
+        }
         throw TransportError(u"%1: %2"_s.arg(url, detail));
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);

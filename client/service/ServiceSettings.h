@@ -23,6 +23,8 @@ public:
         /// Time-outs of one call; a silent server never freezes a window for longer.
         int connectTimeoutMs = 10000;
         int totalTimeoutMs = 30000;
+        /// PEM file of the authorities an https server's certificate may chain to; empty means the system's.
+        QString tlsCaFile;
     };
 
     static Values values();

@@ -60,9 +60,9 @@ std::unique_ptr<ServiceSoap> GetServiceSoap(const QString &userName, const QStri
     MyHeader header;
     header.Username = settings.headerUserName;
     header.Password = headerPassword(userName, QDate::currentDate());
-    return std::make_unique<ServiceSoapProxy>(address.isEmpty() ? settings.defaultAddress : address, header,
-                                              settings.namespaceUri,
-                                              HttpTransport(settings.connectTimeoutMs, settings.totalTimeoutMs));
+    return std::make_unique<ServiceSoapProxy>(
+        address.isEmpty() ? settings.defaultAddress : address, header, settings.namespaceUri,
+        HttpTransport(settings.connectTimeoutMs, settings.totalTimeoutMs, settings.tlsCaFile));
 }
 
 } // namespace NS_service

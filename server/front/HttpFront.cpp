@@ -1,19 +1,27 @@
 #include "HttpFront.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/detect_ssl.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +34,7 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <variant>
 
 using namespace Qt::StringLiterals;
 
@@ -41,8 +50,10 @@ namespace {
 
 using LibraryRequest = http::request<http::string_body>;
 using LibraryResponse = http::response<http::string_body>;
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
-HttpRequest toHttpRequest(LibraryRequest &in, const QString &remoteAddress)
+HttpRequest toHttpRequest(LibraryRequest &in, const QString &remoteAddress, bool secure)
 {
     HttpRequest out;
     out.method = QString::fromLatin1(in.method_string().data(), qsizetype(in.method_string().size()));
@@ -65,6 +76,7 @@ HttpRequest toHttpRequest(LibraryRequest &in, const QString &remoteAddress)
         out.form = HttpRequest::decodeForm(out.body);
     }
     out.remoteAddress = remoteAddress;
+    out.secure = secure;
     return out;
 }
 
@@ -111,6 +123,8 @@ public:
     std::vector<std::future<void>> ioFinished;
     std::atomic<bool> running = false;
     std::atomic<bool> stopping = false;
+    /// Set by useTls(): every connection then starts with a TLS handshake.
+    std::optional<asio::ssl::context> tls;
 
     /// Requests handed to the workers whose answers have not yet been given back to the loop.
     std::mutex activeMutex;
@@ -126,11 +140,14 @@ public:
 class HttpFront::Session : public std::enable_shared_from_this<Session>
 {
 public:
-    Session(HttpFront &front, tcp::socket socket) : m_front(front), m_stream(std::move(socket))
+    Session(HttpFront &front, tcp::socket socket, asio::ssl::context *tls)
+        : m_front(front), m_stream(tls ? Stream(std::in_place_type<TlsStream>, std::move(socket), *tls)
+                                       : Stream(std::in_place_type<PlainStream>, std::move(socket)))
     {
         ErrorCode ignored;
-        const auto peer = m_stream.socket().remote_endpoint(ignored);
+        const auto peer = lowest().socket().remote_endpoint(ignored);
         m_remote = QString::fromStdString(peer.address().to_string(ignored));
+        m_local = QString::fromStdString(lowest().socket().local_endpoint(ignored).address().to_string(ignored));
     }
     ~Session()
     {
@@ -144,6 +161,9 @@ public:
             std::lock_guard lock(m_front.m_impl->sessionsMutex);
             m_front.m_impl->sessions.emplace(this, weak_from_this());
         }
+        if (std::holds_alternative<TlsStream>(m_stream)) {
+            return detectTls();
+        }
         readHeader();
     }
 
@@ -151,14 +171,14 @@ public:
     void close()
     {
         ErrorCode ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        m_stream.socket().close(ignored);
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().socket().close(ignored);
     }
 
     /// Hangs up from any thread, on the session's own loop; `idleOnly` spares one that is busy with a request.
     void closeFromElsewhere(bool idleOnly)
     {
-        asio::post(m_stream.get_executor(), [self = shared_from_this(), idleOnly] {
+        asio::post(lowest().get_executor(), [self = shared_from_this(), idleOnly] {
             if (!idleOnly || self->m_idle) {
                 self->close();
             }
@@ -166,7 +186,91 @@ public:
     }
 
 private:
+    using Stream = std::variant<PlainStream, TlsStream>;
+
     const Options &options() const { return m_front.m_options; }
+
+    /// The TCP layer, under TLS or not: time-outs, the socket and the connection's loop.
+    beast::tcp_stream &lowest()
+    {
+        return std::visit([](auto &stream) -> beast::tcp_stream & { return beast::get_lowest_layer(stream); },
+                          m_stream);
+    }
+
+    /// Runs `operation` with the stream requests are read from and answers written to.
+    template <class Operation> void withStream(Operation &&operation)
+    {
+        std::visit(std::forward<Operation>(operation), m_stream);
+    }
+
+    /// On an https listener: a client that starts with plain http gets a plain answer saying so; a TLS
+    /// client goes on to the handshake with the bytes already read.
+    void detectTls()
+    {
+        // Until the client's first bytes arrive the connection idles.
+        m_idle = true;
+        lowest().expires_after(std::chrono::seconds(options().keepAliveTimeoutSeconds));
+        beast::async_detect_ssl(lowest(), m_buffer, [self = shared_from_this()](ErrorCode error, bool isTls) {
+            self->m_idle = false;
+            if (error) {
+                return self->close();
+            }
+            if (!isTls) {
+                return self->refusePlain();
+            }
+            self->handshake();
+        });
+    }
+
+    void handshake()
+    {
+        lowest().expires_after(std::chrono::seconds(options().readTimeoutSeconds));
+        std::get<TlsStream>(m_stream).async_handshake(
+            asio::ssl::stream_base::server, m_buffer.data(),
+            // The default argument satisfies a too narrow handler check in this Beast version.
+            [self = shared_from_this()](ErrorCode error, size_t used = 0) {
+                if (error) {
+                    // A client that distrusts the certificate, a scanner, a cut connection: only this
+                    // connection ends.
+                    self->logWithoutRequest(0, u"TLS handshake failed: "_s + QString::fromStdString(error.message()));
+                    return self->close();
+                }
+                self->m_buffer.consume(used);
+                self->readHeader();
+            });
+    }
+
+    /// Plain http on the https port: a 400 in plain text on the bare socket, then the connection ends.
+    void refusePlain()
+    {
+        logWithoutRequest(400, u"plain http on the https port"_s);
+        auto response = std::make_shared<LibraryResponse>(http::status::bad_request, 11);
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        response->body() = "This server only speaks https.\n";
+        response->keep_alive(false);
+        response->prepare_payload();
+        lowest().expires_after(std::chrono::seconds(options().readTimeoutSeconds));
+        http::async_write(lowest(), *response, [self = shared_from_this(), response](ErrorCode error, size_t) {
+            if (error) {
+                return self->close();
+            }
+            self->finishTcp();
+        });
+    }
+
+    void logWithoutRequest(int status, const QString &note)
+    {
+        if (!m_front.m_log) {
+            return;
+        }
+        LogEntry entry;
+        entry.remoteAddress = m_remote;
+        entry.method = u"-"_s;
+        entry.path = u"-"_s;
+        entry.status = status;
+        entry.note = note;
+        m_front.m_log(entry);
+    }
 
     void readHeader()
     {
@@ -175,10 +279,12 @@ private:
         m_parser->body_limit(std::uint64_t(std::max<qsizetype>(0, options().maxBodyBytes)));
         // Waiting for a new request is idling; once its first bytes are here the read time-out applies.
         m_idle = m_buffer.size() == 0;
-        m_stream.expires_after(
+        lowest().expires_after(
             std::chrono::seconds(m_idle ? options().keepAliveTimeoutSeconds : options().readTimeoutSeconds));
-        http::async_read_header(m_stream, m_buffer, *m_parser,
-                                [self = shared_from_this()](ErrorCode error, size_t) { self->onHeader(error); });
+        withStream([this](auto &stream) {
+            http::async_read_header(stream, m_buffer, *m_parser,
+                                    [self = shared_from_this()](ErrorCode error, size_t) { self->onHeader(error); });
+        });
     }
 
     void onHeader(ErrorCode error)
@@ -194,17 +300,19 @@ private:
         if (m_parser->is_done()) {
             return dispatch();
         }
-        m_stream.expires_after(std::chrono::seconds(options().readTimeoutSeconds));
+        lowest().expires_after(std::chrono::seconds(options().readTimeoutSeconds));
         if (beast::iequals(request[http::field::expect], "100-continue")) {
             // The client waits for this before it sends the body (libcurl does for bodies over 1 KiB).
             static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
-            asio::async_write(m_stream, asio::buffer(proceed.data(), proceed.size()),
-                              [self = shared_from_this()](ErrorCode error, size_t) {
-                                  if (error) {
-                                      return self->close();
-                                  }
-                                  self->readBody();
-                              });
+            withStream([this](auto &stream) {
+                asio::async_write(stream, asio::buffer(proceed.data(), proceed.size()),
+                                  [self = shared_from_this()](ErrorCode error, size_t) {
+                                      if (error) {
+                                          return self->close();
+                                      }
+                                      self->readBody();
+                                  });
+            });
             return;
         }
         readBody();
@@ -212,11 +320,13 @@ private:
 
     void readBody()
     {
-        http::async_read(m_stream, m_buffer, *m_parser, [self = shared_from_this()](ErrorCode error, size_t) {
-            if (error) {
-                return self->failed(error);
-            }
-            self->dispatch();
+        withStream([this](auto &stream) {
+            http::async_read(stream, m_buffer, *m_parser, [self = shared_from_this()](ErrorCode error, size_t) {
+                if (error) {
+                    return self->failed(error);
+                }
+                self->dispatch();
+            });
         });
     }
 
@@ -271,7 +381,9 @@ private:
         asio::post(*impl.workers, [self = shared_from_this(), request, keepAlive, head] {
             HttpFront &front = self->m_front;
             const auto started = std::chrono::steady_clock::now();
-            HttpRequest converted = toHttpRequest(*request, self->m_remote);
+            HttpRequest converted =
+                toHttpRequest(*request, self->m_remote, std::holds_alternative<TlsStream>(self->m_stream));
+            converted.localAddress = self->m_local;
             HttpResponse response = front.dispatch(converted);
             LogEntry entry;
             entry.remoteAddress = self->m_remote;
@@ -316,17 +428,19 @@ private:
             // The length a GET would have, without the body.
             response->body().clear();
         }
-        m_stream.expires_after(std::chrono::seconds(options().readTimeoutSeconds));
-        http::async_write(m_stream, *response,
-                          [self = shared_from_this(), response, keepAlive](ErrorCode error, size_t) {
-                              if (error) {
-                                  return self->close();
-                              }
-                              if (!keepAlive) {
-                                  return self->finish();
-                              }
-                              self->readHeader();
-                          });
+        lowest().expires_after(std::chrono::seconds(options().readTimeoutSeconds));
+        withStream([this, &response, keepAlive](auto &stream) {
+            http::async_write(stream, *response,
+                              [self = shared_from_this(), response, keepAlive](ErrorCode error, size_t) {
+                                  if (error) {
+                                      return self->close();
+                                  }
+                                  if (!keepAlive) {
+                                      return self->finish();
+                                  }
+                                  self->readHeader();
+                              });
+        });
     }
 
     /// Ends the connection after the last answer. Closing with unread input would reset it and could lose
@@ -334,15 +448,26 @@ private:
     /// short while after our side is shut.
     void finish()
     {
+        if (auto *tls = std::get_if<TlsStream>(&m_stream)) {
+            // TLS says goodbye first; whether or not the client answers, the socket then ends as below.
+            lowest().expires_after(std::chrono::seconds(2));
+            tls->async_shutdown([self = shared_from_this()](ErrorCode) { self->finishTcp(); });
+            return;
+        }
+        finishTcp();
+    }
+
+    void finishTcp()
+    {
         ErrorCode ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        m_stream.expires_after(std::chrono::seconds(2));
+        lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        lowest().expires_after(std::chrono::seconds(2));
         drain();
     }
 
     void drain()
     {
-        m_stream.async_read_some(asio::buffer(m_discard), [self = shared_from_this()](ErrorCode error, size_t) {
+        lowest().async_read_some(asio::buffer(m_discard), [self = shared_from_this()](ErrorCode error, size_t) {
             if (error) {
                 return self->close();
             }
@@ -351,10 +476,11 @@ private:
     }
 
     HttpFront &m_front;
-    beast::tcp_stream m_stream;
+    Stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     QString m_remote;
+    QString m_local;
     std::array<char, 4096> m_discard{};
     int m_served = 0;
     bool m_idle = false;
@@ -379,7 +505,7 @@ void HttpFront::Impl::accept(HttpFront &front)
         }
         ErrorCode ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session>(front, std::move(socket))->start();
+        std::make_shared<Session>(front, std::move(socket), tls ? &*tls : nullptr)->start();
         accept(front);
     });
 }
@@ -426,6 +552,74 @@ void HttpFront::addHandler(std::unique_ptr<IRequestHandler> handler)
 void HttpFront::setLogSink(LogSink sink)
 {
     m_log = std::move(sink);
+}
+
+namespace {
+
+/// The first error OpenSSL queued, as text; the queue is cleared.
+QString openSslError()
+{
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) {
+        return u"unknown error"_s;
+    }
+    std::array<char, 256> text{};
+    ERR_error_string_n(code, text.data(), text.size());
+    return QString::fromUtf8(text.data());
+}
+
+void requireReadable(const QString &what, const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        throw std::runtime_error(u"the TLS %1 %2 does not exist"_s.arg(what, path).toStdString());
+    }
+    if (!file.isFile() || !file.isReadable()) {
+        throw std::runtime_error(u"the TLS %1 %2 is not a readable file"_s.arg(what, path).toStdString());
+    }
+}
+
+} // namespace
+
+void HttpFront::useTls(const QString &certificateFile, const QString &keyFile)
+{
+    requireReadable(u"certificate"_s, certificateFile);
+    requireReadable(u"key"_s, keyFile);
+    asio::ssl::context context(asio::ssl::context::tls_server);
+    context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                        asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
+                        asio::ssl::context::single_dh_use);
+    SSL_CTX *native = context.native_handle();
+    ERR_clear_error();
+    const QByteArray certificatePath = QFile::encodeName(certificateFile);
+    if (SSL_CTX_use_certificate_chain_file(native, certificatePath.constData()) != 1) {
+        throw std::runtime_error(
+            u"cannot use the TLS certificate %1: %2"_s.arg(certificateFile, openSslError()).toStdString());
+    }
+    const QByteArray keyPath = QFile::encodeName(keyFile);
+    const auto mismatch = [&] {
+        ERR_clear_error();
+        return std::runtime_error(
+            u"the TLS key %1 does not belong to the certificate %2"_s.arg(keyFile, certificateFile).toStdString());
+    };
+    if (SSL_CTX_use_PrivateKey_file(native, keyPath.constData(), SSL_FILETYPE_PEM) != 1) {
+        // OpenSSL compares the key with the certificate as it loads it.
+        const unsigned long code = ERR_peek_last_error();
+        if (ERR_GET_LIB(code) == ERR_LIB_X509 && ERR_GET_REASON(code) == X509_R_KEY_VALUES_MISMATCH) {
+            throw mismatch();
+        }
+        throw std::runtime_error(u"cannot use the TLS key %1: %2"_s.arg(keyFile, openSslError()).toStdString());
+    }
+    if (SSL_CTX_check_private_key(native) != 1) {
+        throw mismatch();
+    }
+    m_impl->tls.emplace(std::move(context));
+}
+
+bool HttpFront::usesTls() const
+{
+    return m_impl->tls.has_value();
 }
 
 HttpResponse HttpFront::dispatch(const HttpRequest &request) const
@@ -567,14 +761,53 @@ HttpResponse HttpFront::errorResponse(int status)
     return response;
 }
 
+QString HttpFront::escapeForLog(QStringView text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const char32_t code : text.toUcs4()) {
+        switch (code) {
+        case U'\\':
+            escaped += u"\\\\"_s;
+            continue;
+        case U'\r':
+            escaped += u"\\r"_s;
+            continue;
+        case U'\n':
+            escaped += u"\\n"_s;
+            continue;
+        case U'\t':
+            escaped += u"\\t"_s;
+            continue;
+        default:
+            break;
+        }
+        // C0, DEL and C1 controls, line and paragraph separators, and the invisible formatting characters
+        // (direction overrides, zero-width marks, tags) that could make a line read as something else.
+        const QChar::Category category = QChar::category(code);
+        if (category == QChar::Other_Control) {
+            escaped += u"\\x"_s + QString::number(uint(code), 16).rightJustified(2, u'0').toUpper();
+        } else if (category == QChar::Other_Format || category == QChar::Separator_Line ||
+                   category == QChar::Separator_Paragraph) {
+            escaped += (code > 0xFFFF ? u"\\U"_s : u"\\u"_s) +
+                       QString::number(uint(code), 16).rightJustified(code > 0xFFFF ? 8 : 4, u'0').toUpper();
+        } else {
+            escaped += QChar::fromUcs4(code);
+        }
+    }
+    return escaped;
+}
+
 QString HttpFront::formatLogLine(const LogEntry &entry)
 {
-    QString line =
-        u"%1 %2 %3 %4 %5 %6 %7ms"_s.arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs), entry.remoteAddress,
-                                        entry.method, entry.path, entry.operation.isEmpty() ? u"-"_s : entry.operation,
-                                        QString::number(entry.status), QString::number(entry.elapsedMs));
+    // Everything but the time, the status and the duration may come from the client.
+    QString line = u"%1 %2 %3 %4 %5 %6 %7ms"_s.arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                                                   escapeForLog(entry.remoteAddress), escapeForLog(entry.method),
+                                                   escapeForLog(entry.path),
+                                                   entry.operation.isEmpty() ? u"-"_s : escapeForLog(entry.operation),
+                                                   QString::number(entry.status), QString::number(entry.elapsedMs));
     if (!entry.note.isEmpty()) {
-        line += u" ("_s + entry.note + u')';
+        line += u" ("_s + escapeForLog(entry.note) + u')';
     }
     return line;
 }

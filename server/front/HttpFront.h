@@ -11,9 +11,9 @@
 
 namespace sim {
 
-/// The server's HTTP listener. Event loops (one thread per core) read and write the connections, so an idle or
-/// slow client costs a socket and a buffer but no worker; complete requests go to a pool of workers that hands
-/// each to the handlers in order (404 when none takes it) and logs one line per request.
+/// The server's HTTP listener, or HTTPS after useTls(). Event loops (one thread per core) read and write the
+/// connections, so an idle or slow client costs a socket and a buffer but no worker; complete requests go to a pool of
+/// workers that hands each to the handlers in order (404 when none takes it) and logs one line per request.
 class HttpFront
 {
 public:
@@ -58,6 +58,11 @@ public:
     void addHandler(std::unique_ptr<IRequestHandler> handler);
     /// Where log lines go; an empty sink silences the log. The default writes to stderr.
     void setLogSink(LogSink sink);
+    /// Serves https instead of http: `certificateFile` holds the certificate (chain) and `keyFile` its private
+    /// key, both PEM. Call before start(). Throws std::runtime_error naming the file that is missing or
+    /// unreadable, or saying that the key does not belong to the certificate.
+    void useTls(const QString &certificateFile, const QString &keyFile);
+    bool usesTls() const;
 
     /// Binds the socket; port 0 picks a free port. Returns the bound port; throws std::runtime_error when
     /// the address cannot be bound.
@@ -72,7 +77,12 @@ public:
     QString host() const { return m_host; }
     bool isRunning() const;
 
+    /// Time, client, method, path, operation, status, duration and note on one line, each text escaped.
     static QString formatLogLine(const LogEntry &entry);
+    /// `text` with backslashes, control characters, line and paragraph separators and invisible formatting
+    /// characters written as escapes (\\, \r, \n, \t, \xHH, \uHHHH, \UHHHHHHHH), so a request cannot add or disguise
+    /// log lines.
+    static QString escapeForLog(QStringView text);
     static void logToStderr(const LogEntry &entry);
 
     /// The front's own answer to a request a handler does not see (413, 431, 400): a short text.

@@ -21,6 +21,10 @@ struct HttpRequest
     QMap<QString, QString> headers;
     std::string body;
     QString remoteAddress;
+    /// The address of this server the connection arrived at (for addresses handed out without a Host header).
+    QString localAddress;
+    /// The request came over https.
+    bool secure = false;
 
     /// A form field, else the query parameter of that name, else an empty string.
     QString param(const QString &name) const { return form.value(name, query.value(name)); }

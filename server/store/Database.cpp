@@ -1,6 +1,12 @@
 #include "Database.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sim {
 
@@ -105,14 +111,37 @@ sqlite3 *openConnection(const QString &path)
     sqlite3_busy_timeout(db, 5000);
     return db;
 }
+
+/// The database holds password hashes: its file is the owner's alone. Made here with mode 0600 before SQLite
+/// opens it (SQLite gives its -wal and -shm files the mode of the database), and an older file with wider
+/// modes is narrowed, its companions too.
+void keepPrivate(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        return; // SQLite's own open reports why
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+            ::chmod(QByteArray(name + suffix).constData(), S_IRUSR | S_IWUSR);
+        }
+    }
+    ::close(fd);
+}
 } // namespace
 
 std::unique_ptr<Database> Database::openSqlite(const QString &path)
 {
-    std::unique_ptr<Database> database(new Database(openConnection(path), path));
-    configure(database->m_writer);
     const bool inMemory =
         path.isEmpty() || path == QLatin1StringView(":memory:") || path.startsWith(QLatin1StringView("file::memory:"));
+    if (!inMemory && !path.startsWith(QLatin1StringView("file:"))) {
+        keepPrivate(path);
+    }
+    std::unique_ptr<Database> database(new Database(openConnection(path), path));
+    configure(database->m_writer);
     if (!inMemory) {
         database->m_reader.db = openConnection(path);
         configure(database->m_reader);

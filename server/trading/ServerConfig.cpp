@@ -2,9 +2,100 @@
 
 #include "Fees.h"
 
+#include <QUrl>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace sim {
+
+namespace {
+
+/// The request being answered on this thread, while a RequestScope of a server that follows it lives.
+thread_local const ServerConfig::RequestScope *currentRequest = nullptr;
+
+bool isPort(QStringView text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    return ok && text.size() <= 5 && port > 0 && port <= 65535 && text.front().isDigit();
+}
+
+bool isDnsNameOrIPv4(QStringView name)
+{
+    if (name.isEmpty() || name.size() > 253 || name.startsWith(u'.') || name.startsWith(u'-') || name.endsWith(u'.') ||
+        name.contains(u".."_s)) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'.';
+    });
+}
+
+bool isIPv6(QStringView text)
+{
+    return !text.isEmpty() && text.size() <= 45 && text.contains(u':') &&
+           std::all_of(text.begin(), text.end(), [](QChar c) {
+               return c == u':' || c == u'.' || (c.isDigit() && c.unicode() < 128) || (c >= u'a' && c <= u'f') ||
+                      (c >= u'A' && c <= u'F');
+           });
+}
+
+} // namespace
+
+ServerConfig::RequestScope::RequestScope(const ServerConfig &config, const QString &hostHeader,
+                                         const QString &localAddress)
+    : m_host(hostHeader), m_local(localAddress), m_previous(currentRequest)
+{
+    currentRequest = config.baseFromRequest ? this : nullptr;
+}
+
+ServerConfig::RequestScope::~RequestScope()
+{
+    currentRequest = m_previous;
+}
+
+bool ServerConfig::isPlainHost(const QString &hostAndPort)
+{
+    QStringView text(hostAndPort);
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        if (close < 0 || !isIPv6(text.mid(1, close - 1))) {
+            return false;
+        }
+        const QStringView rest = text.mid(close + 1);
+        return rest.isEmpty() || (rest.startsWith(u':') && isPort(rest.mid(1)));
+    }
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) {
+        return isDnsNameOrIPv4(text);
+    }
+    return isDnsNameOrIPv4(text.left(colon)) && isPort(text.mid(colon + 1));
+}
+
+QString ServerConfig::baseAddress() const
+{
+    if (!baseFromRequest || !currentRequest) {
+        return publicBase;
+    }
+    const QUrl configured(publicBase);
+    QString host = currentRequest->m_host.trimmed();
+    if (!isPlainHost(host)) {
+        // A request without a usable Host header: the address it reached, with the listener's port.
+        QString local = currentRequest->m_local;
+        if (local.startsWith(u"::ffff:"_s) && local.contains(u'.')) {
+            local = local.mid(7);
+        }
+        if (local.isEmpty() || !(isDnsNameOrIPv4(local) || isIPv6(local))) {
+            return publicBase;
+        }
+        host = (local.contains(u':') ? u'[' + local + u']' : local) +
+               (configured.port() > 0 ? u':' + QString::number(configured.port()) : QString());
+    }
+    return configured.scheme() + u"://"_s + host.toLower();
+}
 
 QList<NS_service::ServerInfo> ServerConfig::serverList() const
 {

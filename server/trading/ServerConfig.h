@@ -12,9 +12,14 @@ struct ServerConfig
 {
     /// Base address of this server as clients reach it, without a trailing slash.
     QString publicBase = QStringLiteral("http://127.0.0.1:8780");
+    /// Set when no public address was given and the listener is not loopback only: the addresses handed out
+    /// then follow the host each request came in on, with the scheme of publicBase.
+    bool baseFromRequest = false;
     /// The trading servers offered at login; empty means this server alone, named "明沼主站".
     QList<NS_service::ServerInfo> servers;
     QString clientVersion = QStringLiteral("3.2.0");
+    /// The folder of the client plug-ins offered (see PluginCatalog); empty offers none.
+    QString pluginDir;
     /// Starting cash in fen of the free, VIP and contest accounts.
     qint64 freeCashFen = 100'000'00;
     qint64 vipCashFen = 1'000'000'00;
@@ -35,7 +40,29 @@ struct ServerConfig
     /// and its text. The server refuses to start with such rates rather than charge them as 0.
     QString feeProblem() const;
 
-    QString serviceAddress() const { return publicBase + QStringLiteral("/webservice/service.asmx"); }
+    /// While one lives, baseAddress() on this thread answers for the request it was made from: its Host
+    /// header when that is a plain host[:port], else the local address the connection arrived at.
+    class RequestScope
+    {
+    public:
+        RequestScope(const ServerConfig &config, const QString &hostHeader, const QString &localAddress);
+        ~RequestScope();
+        RequestScope(const RequestScope &) = delete;
+        RequestScope &operator=(const RequestScope &) = delete;
+
+    private:
+        friend struct ServerConfig;
+        QString m_host;
+        QString m_local;
+        const RequestScope *m_previous;
+    };
+
+    /// The base address to hand out now: publicBase, or the current request's when baseFromRequest.
+    QString baseAddress() const;
+    /// True for "host", "host:port", "192.0.2.5:8780" and "[2001:db8::1]:8780"; nothing else.
+    static bool isPlainHost(const QString &hostAndPort);
+
+    QString serviceAddress() const { return baseAddress() + QStringLiteral("/webservice/service.asmx"); }
     QList<NS_service::ServerInfo> serverList() const;
     NS_service::JiaoYiShiJianInfo feeInfo() const;
 };

@@ -554,7 +554,9 @@ bool QuotePages::handle(const HttpRequest &request, HttpResponse &response)
     if (chartLibrary) {
         // Compressed once and kept in memory, with validators for the browser's cache.
         if (!StaticAsset::forFile(chartLibraryFile(), u"text/javascript; charset=utf-8"_s)->serve(request, response)) {
-            response.setText(u"图表库不可用：没有找到 %1\n"_s.arg(chartLibraryFile()), 404);
+            // Where it was looked for is the operator's business: the log has it, the page does not.
+            response.setText(u"图表库不可用：服务器没有安装图表库。\n"_s, 404);
+            response.logNote = u"no chart library at %1"_s.arg(chartLibraryFile());
         }
         return true;
     }

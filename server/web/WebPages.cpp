@@ -9,6 +9,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -19,7 +20,10 @@ namespace {
 
 using H = HtmlPage;
 
-constexpr int minimumPasswordLength = 6;
+/// No field of a form is longer than a password may be; a longer one is refused before any work.
+constexpr int fieldCap = 64;
+/// Except the address to go to after login.
+constexpr int nextCap = 512;
 
 QString encoded(const QString &value)
 {
@@ -39,6 +43,41 @@ QString gainCell(const NS_service::TXSDecimal &value)
                         : Formatting::parseFen(text).value_or(0) > 0 ? u"up"_s
                                                                      : QString();
     return css.isEmpty() ? H::escape(text) : u"<span class=\""_s + css + u"\">"_s + H::escape(text) + u"</span>"_s;
+}
+
+/// `next` when it is a path of this site, percent-encoded for the Location header; else "/". Browsers drop
+/// tabs and line breaks inside addresses and read "\\" as "/", so "/\t/evil.example/" and "/\\evil" would
+/// both leave the site: any control, format or space character, or a backslash, refuses the address.
+QString sameSitePath(const QString &next)
+{
+    const bool path = next.startsWith(u'/') && !next.startsWith(u"//"_s);
+    const bool plain = std::none_of(next.begin(), next.end(), [](QChar c) {
+        return c == u'\\' || c.isSpace() || c.category() == QChar::Other_Control ||
+               c.category() == QChar::Other_Format || c.category() == QChar::Other_Surrogate;
+    });
+    if (!path || !plain) {
+        return u"/"_s;
+    }
+    return QString::fromLatin1(QUrl::toPercentEncoding(next, "/?&=#%:@!$'()*+,;~[]"));
+}
+
+/// A field longer than its cap, in the form or the query.
+bool overlong(const HttpRequest &request)
+{
+    for (const QMap<QString, QString> *fields : {&request.form, &request.query}) {
+        for (auto field = fields->begin(); field != fields->end(); ++field) {
+            if (field.value().size() > (field.key() == u"next"_s ? nextCap : fieldCap)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// A POST form that carries the CSRF token.
+QString guardedForm(const QString &action, const QString &fields, const QString &button, const QString &csrf)
+{
+    return H::form(action, fields + H::hidden(CsrfGuard::FieldName.toString(), csrf), button);
 }
 
 QList<std::pair<QString, QString>> amountChoices()
@@ -88,6 +127,25 @@ bool WebPages::handle(const HttpRequest &request, HttpResponse &response)
         response.headers.append({u"Allow"_s, route != routes.end() && route->takesForm ? u"GET, POST"_s : u"GET"_s});
         return true;
     }
+    if (post && !m_csrf.accepts(request)) {
+        response.setHtml(
+            H::document(u"请求被拒绝"_s, H::notice(u"安全校验失败：表单缺少校验码或校验码不正确。请回到原页面，"
+                                                   u"刷新后重新提交。"_s,
+                                                   true)),
+            403);
+        return true;
+    }
+    if (overlong(request)) {
+        response.setHtml(
+            H::document(u"内容过长"_s, H::notice(u"提交的内容过长：每一项最多%1个字符。"_s.arg(fieldCap), true)), 400);
+        return true;
+    }
+    // Pages with a form: the token that their POST must bring back; the page is this browser's alone.
+    QString csrf;
+    if (route != routes.end() && route->takesForm) {
+        csrf = m_csrf.tokenFor(request, response);
+        response.headers.append({u"Cache-Control"_s, u"no-store"_s});
+    }
 
     // The public pages rank accounts: computed once per market step or change, read beside the writer.
     if (userPage) {
@@ -108,32 +166,32 @@ bool WebPages::handle(const HttpRequest &request, HttpResponse &response)
         return page(home());
     }
     if (path == u"/dnt/register.aspx"_s) {
-        return page(registration(request));
+        return page(registration(request, csrf));
     }
     if (path == u"/user/password"_s) {
-        return page(passwordChange(request));
+        return page(passwordChange(request, csrf));
     }
     if (path == u"/group"_s) {
         m_snapshot.serve(path, response, [&](HttpResponse &list) { list.setHtml(groupList()); });
         return true;
     }
     if (path == u"/group/create"_s) {
-        return page(groupCreation(request));
+        return page(groupCreation(request, csrf));
     }
     if (path == u"/invite"_s) {
         return page(invitation(request));
     }
     if (path == u"/pay/recharge"_s) {
-        return page(recharge(request));
+        return page(recharge(request, csrf));
     }
     if (path == u"/vip"_s) {
-        return page(membership(request));
+        return page(membership(request, csrf));
     }
     if (path == u"/chat/login"_s) {
         return page(chat(request));
     }
     if (path == u"/login"_s) {
-        return login(request, response);
+        return login(request, response, csrf);
     }
     if (path == u"/ret/pwdz.aspx"_s) {
         return page(passwordRecovery());
@@ -162,17 +220,29 @@ QString WebPages::home() const
     return H::document(u"明沼模拟炒股"_s, body);
 }
 
-QString WebPages::registration(const HttpRequest &request) const
+QString WebPages::registrationProblem(const QString &name, const QString &password)
+{
+    if (QString problem = UserRegistry::nameProblem(name); !problem.isEmpty()) {
+        return problem;
+    }
+    // A spreadsheet opening an exported list would run such a name as a formula.
+    if (QStringView(u"=+-@").contains(name.front())) {
+        return u"用户名不能以“=”“+”“-”或“@”开头。"_s;
+    }
+    if (password.size() < MinimumPasswordLength) {
+        return u"密码至少需要%1个字符。"_s.arg(MinimumPasswordLength);
+    }
+    return {};
+}
+
+QString WebPages::registration(const HttpRequest &request, const QString &csrf) const
 {
     const QString inviter = request.param(u"invite"_s).trimmed();
     QString name = request.form.value(u"user"_s).trimmed();
     QString message;
     if (request.method == u"POST"_s) {
         const QString password = request.form.value(u"password"_s);
-        QString problem = UserRegistry::nameProblem(name);
-        if (problem.isEmpty() && password.size() < minimumPasswordLength) {
-            problem = u"密码至少需要%1个字符。"_s.arg(minimumPasswordLength);
-        }
+        QString problem = registrationProblem(name, password);
         if (problem.isEmpty() && password != request.form.value(u"password2"_s)) {
             problem = u"两次输入的密码不一致。"_s;
         }
@@ -204,18 +274,18 @@ QString WebPages::registration(const HttpRequest &request) const
     fields += H::input(u"用户名"_s, u"user"_s, u"text"_s, name, u"1到20个字符，可以用中文，不能有空格"_s) +
               H::input(u"密码"_s, u"password"_s, u"password"_s, QString(), u"至少6个字符"_s) +
               H::input(u"确认密码"_s, u"password2"_s, u"password"_s);
-    return H::document(u"免费注册"_s, message + H::form(u"/dnt/register.aspx"_s, fields, u"注册"_s));
+    return H::document(u"免费注册"_s, message + guardedForm(u"/dnt/register.aspx"_s, fields, u"注册"_s, csrf));
 }
 
-QString WebPages::passwordChange(const HttpRequest &request) const
+QString WebPages::passwordChange(const HttpRequest &request, const QString &csrf) const
 {
     const QString name = request.param(u"user"_s).trimmed();
     QString message;
     if (request.method == u"POST"_s) {
         const QString fresh = request.form.value(u"new"_s);
         QString problem;
-        if (fresh.size() < minimumPasswordLength) {
-            problem = u"新密码至少需要%1个字符。"_s.arg(minimumPasswordLength);
+        if (fresh.size() < MinimumPasswordLength) {
+            problem = u"新密码至少需要%1个字符。"_s.arg(MinimumPasswordLength);
         } else if (fresh != request.form.value(u"new2"_s)) {
             problem = u"两次输入的新密码不一致。"_s;
         }
@@ -233,7 +303,7 @@ QString WebPages::passwordChange(const HttpRequest &request) const
                            H::input(u"原密码"_s, u"password"_s, u"password"_s) +
                            H::input(u"新密码"_s, u"new"_s, u"password"_s, QString(), u"至少6个字符"_s) +
                            H::input(u"确认新密码"_s, u"new2"_s, u"password"_s);
-    return H::document(u"修改密码"_s, message + H::form(u"/user/password"_s, fields, u"修改密码"_s));
+    return H::document(u"修改密码"_s, message + guardedForm(u"/user/password"_s, fields, u"修改密码"_s, csrf));
 }
 
 bool WebPages::userHome(const QString &name, HttpResponse &response) const
@@ -364,7 +434,7 @@ bool WebPages::groupHome(qint64 groupId, HttpResponse &response) const
     return true;
 }
 
-QString WebPages::groupCreation(const HttpRequest &request) const
+QString WebPages::groupCreation(const HttpRequest &request, const QString &csrf) const
 {
     const QString name = request.form.value(u"user"_s).trimmed();
     const QString groupName = request.form.value(u"group"_s).trimmed();
@@ -401,19 +471,19 @@ QString WebPages::groupCreation(const HttpRequest &request) const
                            H::input(u"比赛开始时间"_s, u"start"_s, u"date"_s, start) +
                            H::input(u"比赛结束时间"_s, u"end"_s, u"date"_s, end);
     return H::document(u"创建团队"_s, u"<p>老师可以为班级或比赛创建一个团队，学生申请加入后由老师审批。</p>"_s +
-                                          message + H::form(u"/group/create"_s, fields, u"创建团队"_s));
+                                          message + guardedForm(u"/group/create"_s, fields, u"创建团队"_s, csrf));
 }
 
 QString WebPages::invitation(const HttpRequest &request) const
 {
     const QString name = request.param(u"user"_s).trimmed();
-    const QString link = m_world.config.publicBase + u"/dnt/register.aspx?invite="_s + encoded(name);
+    const QString link = m_world.config.baseAddress() + u"/dnt/register.aspx?invite="_s + encoded(name);
     const QString body = u"<p>把下面的地址发给朋友，邀请他们免费注册明沼模拟炒股，一起练习、一起比赛：</p><p>"_s +
                          H::link(link, link) + u"</p>"_s;
     return H::document(u"邀请好友"_s, body);
 }
 
-QString WebPages::recharge(const HttpRequest &request) const
+QString WebPages::recharge(const HttpRequest &request, const QString &csrf) const
 {
     const QString name = request.param(u"user"_s).trimmed();
     QString message;
@@ -466,11 +536,11 @@ QString WebPages::recharge(const HttpRequest &request) const
                                  : H::select(u"VIP账户"_s, u"account"_s, accounts, request.form.value(u"account"_s));
     fields += H::select(u"金额"_s, u"yuan"_s, amountChoices(), request.form.value(u"yuan"_s));
     const QString body = u"<p>这是模拟支付：确认后不会产生任何真实付款。</p>"_s + message +
-                         H::form(u"/pay/recharge"_s, fields, u"确认支付"_s);
+                         guardedForm(u"/pay/recharge"_s, fields, u"确认支付"_s, csrf);
     return H::document(u"充值"_s, body);
 }
 
-QString WebPages::membership(const HttpRequest &request) const
+QString WebPages::membership(const HttpRequest &request, const QString &csrf) const
 {
     const QString name = request.param(u"user"_s).trimmed();
     QString message;
@@ -488,7 +558,7 @@ QString WebPages::membership(const HttpRequest &request) const
     const QString fields =
         H::input(u"用户名"_s, u"user"_s, u"text"_s, name) + H::input(u"密码"_s, u"password"_s, u"password"_s);
     return H::document(u"VIP会员"_s, benefits + u"<p>这是模拟支付：确认后不会产生任何真实付款。</p>"_s + message +
-                                         H::form(u"/vip"_s, fields, u"开通VIP会员"_s));
+                                         guardedForm(u"/vip"_s, fields, u"开通VIP会员"_s, csrf));
 }
 
 QString WebPages::chat(const HttpRequest &request) const
@@ -498,25 +568,22 @@ QString WebPages::chat(const HttpRequest &request) const
                                         u"<p>交流室暂未开放，请稍后再来。</p>"_s);
 }
 
-bool WebPages::login(const HttpRequest &request, HttpResponse &response) const
+bool WebPages::login(const HttpRequest &request, HttpResponse &response, const QString &csrf) const
 {
     const QString name = request.param(u"user"_s).trimmed();
-    const QString next = request.param(u"next"_s).trimmed();
+    const QString next = request.param(u"next"_s);
     QString message;
     if (request.method == u"POST"_s) {
         if (signedIn(request)) {
-            // Only addresses of this site: a login page must not send people elsewhere.
-            const QString base = m_world.config.publicBase + u'/';
-            const bool local =
-                (next.startsWith(u'/') && !next.startsWith(u"//"_s) && !next.contains(u'\\')) || next.startsWith(base);
-            response.redirect(local ? next : u"/user/"_s + encoded(name));
+            // Only paths of this site: a login page must not send people elsewhere.
+            response.redirect(next.isEmpty() ? u"/user/"_s + encoded(name) : sameSitePath(next));
             return true;
         }
         message = H::notice(u"用户名或密码错误。"_s, true);
     }
     const QString fields = H::input(u"用户名"_s, u"user"_s, u"text"_s, name) +
                            H::input(u"密码"_s, u"password"_s, u"password"_s) + H::hidden(u"next"_s, next);
-    response.setHtml(H::document(u"登录"_s, message + H::form(u"/login"_s, fields, u"登录"_s)));
+    response.setHtml(H::document(u"登录"_s, message + guardedForm(u"/login"_s, fields, u"登录"_s, csrf)));
     return true;
 }
 

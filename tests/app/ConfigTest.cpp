@@ -2,6 +2,7 @@
 #include "OperatorInfo.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,28 @@ TEST_F(ConfigTest, FileOverridesAndApplyReachesTheBinding)
     EXPECT_EQ(values.headerUserName, u"vevidera"_s);
     EXPECT_EQ(config.homePage, u"http://10.0.0.5:9000/"_s);
     EXPECT_EQ(config.quotesPageBase, u"http://127.0.0.1:8780/quote/"_s);
+}
+
+TEST_F(ConfigTest, HttpsServiceWithItsOwnAuthority)
+{
+    // A relative CA file is found beside the configuration, wherever the client was started from.
+    const QString path = writeConf("[service]\n"
+                                   "address=https://class.test:8443/webservice/service.asmx\n"
+                                   "tlsCaFile=certs/../certs/class-ca.pem\n");
+    Option::Config config;
+    ASSERT_TRUE(config.load(path));
+    config.apply();
+    const QString folder = QFileInfo(path).absolutePath();
+    EXPECT_EQ(ServiceSettings::values().defaultAddress, u"https://class.test:8443/webservice/service.asmx"_s);
+    EXPECT_EQ(ServiceSettings::values().tlsCaFile, folder + u"/certs/class-ca.pem"_s);
+
+    writeConf("[service]\ntlsCaFile=/etc/simtrader/ca.pem\n");
+    Option::Config absolute;
+    ASSERT_TRUE(absolute.load(path));
+    EXPECT_EQ(absolute.serviceValues().tlsCaFile, u"/etc/simtrader/ca.pem"_s);
+
+    // Without the key the system's trust store is used.
+    EXPECT_TRUE(Option::Config{}.serviceValues().tlsCaFile.isEmpty());
 }
 
 TEST_F(ConfigTest, TimeoutsOutOfRangeAreIgnored)

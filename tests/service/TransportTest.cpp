@@ -2,8 +2,13 @@
 // failure surfaces.
 #include "FakeSoapServer.h"
 #include "HeaderPassword.h"
+#include "HttpTransport.h"
 #include "ServiceSettings.h"
 #include "ServiceSoap.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +103,23 @@ TEST_F(Transport, MalformedAnswerIsServiceFault)
     EXPECT_THROW(GetServiceSoap(QString(), m_server.url())->getServerList(), ServiceFault);
     reply(200, "");
     EXPECT_THROW(GetServiceSoap(QString(), m_server.url())->getServerList(), ServiceFault);
+}
+
+TEST(HttpTransportSchemes, OnlyWebAddressesAreCalled)
+{
+    // A server list is data from the network: an address of another kind must not read a local file or
+    // reach another protocol.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile secret(dir.filePath(u"secret.txt"_s));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("private");
+    secret.close();
+    const HttpTransport transport(2000, 2000);
+    for (const QString &address : {QUrl::fromLocalFile(secret.fileName()).toString(), u"ftp://127.0.0.1:1/x"_s,
+                                   u"gopher://127.0.0.1:1/"_s, u"dict://127.0.0.1:1/d"_s}) {
+        EXPECT_THROW(transport.post(address, "text/xml", "<x/>"), TransportError) << address.toStdString();
+    }
 }
 
 TEST(NetworkFailureText, IsBuiltFromTheSupportNumber)

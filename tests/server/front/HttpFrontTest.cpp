@@ -1,5 +1,5 @@
 // The listener without the SOAP endpoint: what handlers see of a request, the order they are asked in,
-// and what becomes of a handler that throws.
+// what becomes of a handler that throws, and log lines that a request cannot split or disguise.
 #include "HttpFront.h"
 
 #include <gtest/gtest.h>
@@ -149,4 +149,43 @@ TEST(FormDecoding, Cases)
     for (const Case &c : cases) {
         EXPECT_EQ(sim::HttpRequest::decodeForm(c.text), c.fields) << c.text;
     }
+}
+
+TEST(LogLine, EscapesWhatTheClientSent)
+{
+    const struct
+    {
+        QString text;
+        QString escaped;
+    } cases[] = {
+        {u"/quote/600000 浦发银行 😀"_s, u"/quote/600000 浦发银行 😀"_s},
+        {u"/a\r\n2026-12-09T10:00:00 127.0.0.1 GET /admin - 200 1ms"_s,
+         u"/a\\r\\n2026-12-09T10:00:00 127.0.0.1 GET /admin - 200 1ms"_s},
+        {u"tab\there"_s, u"tab\\there"_s},
+        // A literal backslash escape in the path stays told apart from an escaped character.
+        {u"back\\nslash"_s, u"back\\\\nslash"_s},
+        {QString::fromUtf8("nul\0end", 7), u"nul\\x00end"_s},
+        {u"\x1b[31mred"_s, u"\\x1B[31mred"_s},
+        {u"del\x7f"_s, u"del\\x7F"_s},
+        {u"next\u0085line"_s, u"next\\x85line"_s},
+        {u"line\u2028para\u2029"_s, u"line\\u2028para\\u2029"_s},
+        // Direction overrides and zero-width characters would make a line read differently from what it holds.
+        {u"user\u202Egnp.exe"_s, u"user\\u202Egnp.exe"_s},
+        {u"zero\u200Bwidth"_s, u"zero\\u200Bwidth"_s},
+        {QString::fromUcs4(U"tag\U000E0041"), u"tag\\U000E0041"_s},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(sim::HttpFront::escapeForLog(c.text), c.escaped) << c.escaped.toStdString();
+    }
+
+    sim::HttpFront::LogEntry entry;
+    entry.remoteAddress = u"127.0.0.1"_s;
+    entry.method = u"GET"_s;
+    entry.path = u"/x\r\nforged"_s;
+    entry.operation = u"op\n"_s;
+    entry.note = u"name 张三\r"_s;
+    entry.status = 404;
+    const QString line = sim::HttpFront::formatLogLine(entry);
+    EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(u" 127.0.0.1 GET /x\\r\\nforged op\\n 404 0ms (name 张三\\r)"_s)) << line.toStdString();
 }

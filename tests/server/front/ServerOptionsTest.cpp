@@ -55,7 +55,7 @@ TEST(ServerOptions, GoodCommandLines)
         const ServerOptions &o = parsed.options;
         EXPECT_EQ(o.command, c.command) << line;
         if (c.command == ServerOptions::Command::Help) {
-            EXPECT_TRUE(parsed.message.contains(u"adduser NAME PASSWORD"_s)) << line;
+            EXPECT_TRUE(parsed.message.contains(u"adduser NAME [PASSWORD]"_s)) << line;
             continue;
         }
         EXPECT_EQ(o.databasePath, c.db) << line;
@@ -67,6 +67,10 @@ TEST(ServerOptions, GoodCommandLines)
         EXPECT_EQ(o.webDir, c.web) << line;
     }
     EXPECT_EQ(ServerOptions::parse(split(u"--pg postgres://db/sim"_s)).options.postgresUrl, u"postgres://db/sim"_s);
+    const auto tls = ServerOptions::parse(split(u"--tls-key=/etc/k.pem --tls-cert /etc/c.pem"_s));
+    EXPECT_EQ(tls.exitCode, 0) << tls.message.toStdString();
+    EXPECT_EQ(tls.options.tlsCertFile, u"/etc/c.pem"_s);
+    EXPECT_EQ(tls.options.tlsKeyFile, u"/etc/k.pem"_s);
 }
 
 TEST(ServerOptions, AddUser)
@@ -77,6 +81,10 @@ TEST(ServerOptions, AddUser)
     EXPECT_EQ(plain.options.userName, u"张三"_s);
     EXPECT_EQ(plain.options.password, u"secret"_s);
     EXPECT_FALSE(plain.options.vip);
+    EXPECT_FALSE(plain.options.passwordFromInput);
+    const auto asked = ServerOptions::parse(split(u"adduser 张三 --vip"_s));
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_TRUE(asked.options.passwordFromInput);
 
     // Options may come anywhere; after "--" a password may start with dashes.
     const auto vip = ServerOptions::parse(split(u"--db x.db adduser demo --vip -- --dashed"_s));
@@ -116,9 +124,12 @@ TEST(ServerOptions, BadCommandLinesAreUsageErrors)
         {u"--db a.db --pg postgres://x"_s, u"exclude each other"_s},
         {u"serve"_s, u"unexpected argument 'serve'"_s},
         {u"--vip"_s, u"--vip belongs to adduser"_s},
-        {u"adduser demo"_s, u"NAME and PASSWORD"_s},
+        {u"adduser"_s, u"NAME and PASSWORD"_s},
         {u"adduser demo pw extra"_s, u"NAME and PASSWORD"_s},
         {u"adduser demo pw --listen 1.2.3.4:5"_s, u"not --listen"_s},
+        {u"--tls-cert server.crt"_s, u"--tls-cert and --tls-key go together"_s},
+        {u"--tls-key=server.key"_s, u"--tls-cert and --tls-key go together"_s},
+        {u"adduser demo pw --tls-cert c --tls-key k"_s, u"not --tls-cert"_s},
     };
     for (const Case &c : cases) {
         const auto parsed = ServerOptions::parse(split(c.line));

@@ -1,7 +1,9 @@
 // The assembled server in-process, with the real engine behind the front: a user added through the server
 // logs in through the client's proxy, an unknown caller is refused, and the pages share the port.
 #include "SimServer.h"
+#include "ServiceSettings.h"
 #include "ServiceSoap.h"
+#include "TestCertificate.h"
 #include "World.h"
 
 #include <QTemporaryDir>
@@ -112,4 +114,52 @@ TEST(SimServer, MissingStocksOrPostgresAreClearErrors)
     } catch (const std::runtime_error &error) {
         EXPECT_NE(std::string(error.what()).find("PostgreSQL support is not built in yet"), std::string::npos);
     }
+}
+
+TEST(SimServer, HttpsLoginTrustsOnlyTheClassCertificate)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const testsupport::TestCertificate certificate(dir.path(), u"class"_s);
+    QStringList arguments = {u"--db"_s,     dir.filePath(u"sim.db"_s),
+                             u"--listen"_s, u"127.0.0.1:0"_s,
+                             u"--data"_s,   QStringLiteral(SIMTRADER_SOURCE_DIR "/data")};
+    // Both files must be usable before anything is served.
+    const auto missing = sim::ServerOptions::parse(
+        arguments + QStringList{u"--tls-cert"_s, dir.filePath(u"none.crt"_s), u"--tls-key"_s, certificate.keyFile()});
+    ASSERT_EQ(missing.exitCode, 0) << missing.message.toStdString();
+    try {
+        sim::SimServer(missing.options, {sim::PasswordHasher::Strength::Minimal, false}).start();
+        ADD_FAILURE() << "served without its certificate";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("none.crt does not exist"), std::string::npos) << error.what();
+    }
+
+    const auto parsed = sim::ServerOptions::parse(
+        arguments + QStringList{u"--tls-cert"_s, certificate.certificateFile(), u"--tls-key"_s, certificate.keyFile()});
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.message.toStdString();
+    sim::SimServer server(parsed.options, {sim::PasswordHasher::Strength::Minimal, false});
+    const int port = server.start();
+    EXPECT_EQ(server.url(), u"https://127.0.0.1:%1/webservice/service.asmx"_s.arg(port));
+    server.createUser(u"demo"_s, u"demo123"_s);
+
+    const NS_service::ServiceSettings::Values saved = NS_service::ServiceSettings::values();
+    NS_service::ServiceSettings::Values values = saved;
+    values.tlsCaFile = certificate.certificateFile();
+    NS_service::ServiceSettings::setValues(values);
+    const auto service = NS_service::GetServiceSoap(u"demo"_s, server.url());
+    const auto login = service->checkLoginNew201003(u"demo"_s, u"demo123"_s);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->errCode, 0);
+    // The server list hands out the https address.
+    const auto servers = service->getServerList();
+    ASSERT_FALSE(servers.isEmpty());
+    EXPECT_EQ(servers.first().url, server.url());
+
+    // Without the class's CA file the system's trust store does not know the certificate.
+    values.tlsCaFile.clear();
+    NS_service::ServiceSettings::setValues(values);
+    EXPECT_THROW(NS_service::GetServiceSoap(u"demo"_s, server.url())->checkLoginNew201003(u"demo"_s, u"demo123"_s),
+                 NS_service::TransportError);
+    NS_service::ServiceSettings::setValues(saved);
 }
