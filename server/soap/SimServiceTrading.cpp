@@ -14,6 +14,10 @@ namespace sim {
 
 namespace {
 
+/// A cancel reason lands in the transaction log's result column (the client sends "用户撤单"): longer text is
+/// cut to this, and line breaks become spaces.
+constexpr qsizetype MaxCancelReasonLength = 40;
+
 bool isVipType(const QString &type)
 {
     return type.compare(u"VIP账户"_s, Qt::CaseInsensitive) == 0;
@@ -68,7 +72,7 @@ Boolean SimService::DOSellPre(const String &stockcode, const String &, const Str
 Boolean SimService::DOCheDan(const String &, const String &, const String &, const String &, const String &userID,
                              const String &SourceID, const String &, const String &jieGuo)
 {
-    return TradingEngine(m_world).cancel(m_caller, userID, SourceID, jieGuo);
+    return TradingEngine(m_world).cancel(m_caller, userID, SourceID, jieGuo.simplified().left(MaxCancelReasonLength));
 }
 
 Boolean SimService::MaiDan_IsWaitForDone(const String &SourceID)

@@ -144,6 +144,66 @@ const char *const version1[] = {
     "INSERT INTO meta (key, value) VALUES ('schema_version', '1')",
 };
 
+// Sessions: a user logged in from one client address, kept while calls keep coming (times ISO-8601 UTC).
+// Failed logins by name and by address, for the login throttle; rows older than its window are pruned.
+const char *const version2[] = {
+    "CREATE TABLE sessions ("
+    " user_id INTEGER NOT NULL REFERENCES users(id),"
+    " address TEXT NOT NULL,"
+    " opened TEXT NOT NULL,"
+    " last_seen TEXT NOT NULL,"
+    " PRIMARY KEY (user_id, address))",
+    "CREATE TABLE login_failures ("
+    " id INTEGER PRIMARY KEY,"
+    " name TEXT NOT NULL,"
+    " address TEXT NOT NULL,"
+    " time TEXT NOT NULL)",
+    "CREATE INDEX login_failures_name ON login_failures(name, time)",
+    "CREATE INDEX login_failures_address ON login_failures(address, time)",
+    "UPDATE meta SET value = '2' WHERE key = 'schema_version'",
+};
+
+// The audit log: one row per change to an account's or a user's figures, written in the transaction of the
+// change. Rows are only ever added (the triggers are SQLite's form; PostgreSQL needs a trigger function).
+// Accounts and users that exist already get a row carrying their figures over, so the log adds up from zero.
+const char *const version3[] = {
+    "CREATE TABLE audit ("
+    " id INTEGER PRIMARY KEY,"
+    " time TEXT NOT NULL,"
+    " actor_id INTEGER,"
+    " actor TEXT NOT NULL,"
+    " address TEXT NOT NULL DEFAULT '',"
+    " action TEXT NOT NULL,"
+    " detail TEXT NOT NULL DEFAULT '',"
+    " account_id INTEGER,"
+    " user_id INTEGER,"
+    " before TEXT NOT NULL,"
+    " after TEXT NOT NULL)",
+    "CREATE INDEX audit_account ON audit(account_id, id)",
+    "CREATE INDEX audit_user ON audit(user_id, id)",
+    "CREATE TRIGGER audit_no_update BEFORE UPDATE ON audit"
+    " BEGIN SELECT RAISE(ABORT, 'the audit log is append-only'); END",
+    "CREATE TRIGGER audit_no_delete BEFORE DELETE ON audit"
+    " BEGIN SELECT RAISE(ABORT, 'the audit log is append-only'); END",
+    "INSERT INTO audit (time, actor, action, account_id, user_id, before, after)"
+    " SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), 'system', 'carried-over', a.id, a.user_id, '{}',"
+    " json_object('cash', a.cash, 'frozen', a.frozen,"
+    "  'holdings', json((SELECT json_group_object(h.code, json_object('quantity', h.quantity,"
+    "   'cost', h.cost, 'frozen', h.frozen, 'stop_profit', h.stop_profit, 'stop_loss', h.stop_loss))"
+    "   FROM holdings h WHERE h.account_id = a.id)),"
+    "  'orders', json((SELECT json_group_object(CAST(o.id AS TEXT), json_object('price', o.price,"
+    "   'quantity', o.quantity, 'frozen', o.frozen))"
+    "   FROM orders o WHERE o.account_id = a.id AND o.status = 'waiting')),"
+    "  'shorts', json((SELECT json_group_object(CAST(s.id AS TEXT), json_object('quantity', s.quantity,"
+    "   'proceeds', s.proceeds, 'frozen', s.frozen))"
+    "   FROM shorts s WHERE s.account_id = a.id AND s.status = 'open')))"
+    " FROM accounts a ORDER BY a.id",
+    "INSERT INTO audit (time, actor, action, user_id, before, after)"
+    " SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), 'system', 'carried-over', u.id, '{}',"
+    " json_object('points', u.points, 'level', u.level, 'teacher', u.is_teacher) FROM users u ORDER BY u.id",
+    "UPDATE meta SET value = '3' WHERE key = 'schema_version'",
+};
+
 int storedVersion(Transaction &tx)
 {
     Statement exists = tx.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'");
@@ -169,7 +229,20 @@ int Schema::migrate(Database &db)
             }
         });
     }
-    // Later versions: if (found < 2) { ... UPDATE meta SET value = '2' ... }
+    if (found < 2) {
+        db.write([](Transaction &tx) {
+            for (const char *statement : version2) {
+                tx.exec(statement);
+            }
+        });
+    }
+    if (found < 3) {
+        db.write([](Transaction &tx) {
+            for (const char *statement : version3) {
+                tx.exec(statement);
+            }
+        });
+    }
     return found;
 }
 

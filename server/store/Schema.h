@@ -9,7 +9,7 @@ namespace sim {
 class Schema
 {
 public:
-    static constexpr int currentVersion = 1;
+    static constexpr int currentVersion = 3;
     /// Brings the database to the current version; returns the version it found.
     static int migrate(Database &db);
 };

@@ -1,5 +1,6 @@
 #include "ExpertViewing.h"
 
+#include "AuditLog.h"
 #include "Formatting.h"
 #include "UserRegistry.h"
 
@@ -100,7 +101,9 @@ NS_service::GaoShouViewInfo_20090502 ExpertViewing::view(World &world, Transacti
         return answer;
     }
     if (!free) {
+        AuditLog::Change audit = AuditLog::Change::user(world, tx, userId);
         tx.prepare("UPDATE users SET points = points - ? WHERE id = ?").bindAll(qint64(CoinsPerView), userId).run();
+        audit.record(AuditLog::Actor::user(userId), u"expert-view"_s, u"account %1"_s.arg(expertAccountId));
         answer.DOGaoShou20090502_Cksf = true;
     }
     tx.prepare("INSERT INTO expert_views (user_id, expert_account_id, created) VALUES (?, ?, ?)")

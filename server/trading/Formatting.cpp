@@ -70,6 +70,32 @@ std::optional<qint64> Formatting::parsePriceFen(const QString &decimalText)
     return fen;
 }
 
+std::optional<qint64> Formatting::parsePriceFenRounded(const QString &decimalText, bool roundUp)
+{
+    const QString text = decimalText.trimmed();
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0 || text.size() - point - 1 <= 2) {
+        return parsePriceFen(text);
+    }
+    // Whole fen first; the digits past them only decide the rounding.
+    const QString rest = text.mid(point + 3);
+    bool beyondFen = false;
+    for (const QChar digit : rest) {
+        if (digit < u'0' || digit > u'9') {
+            return std::nullopt;
+        }
+        beyondFen = beyondFen || digit != u'0';
+    }
+    std::optional<qint64> fen = parsePriceFen(text.left(point + 3));
+    if (!fen || (beyondFen && text.startsWith(u'-'))) {
+        return std::nullopt;
+    }
+    if (beyondFen && roundUp) {
+        ++*fen;
+    }
+    return *fen <= MaxPriceFen ? fen : std::nullopt;
+}
+
 std::optional<qint64> Formatting::parseQuantity(const QString &text)
 {
     const QString digits = text.trimmed();

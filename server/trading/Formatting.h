@@ -31,6 +31,10 @@ public:
     static std::optional<qint64> parseFen(const QString &decimalText);
     /// A price as parseFen reads it, from 0 to MaxPriceFen.
     static std::optional<qint64> parsePriceFen(const QString &decimalText);
+    /// A price with any number of decimals ("12.346"), rounded to whole fen up or down, from 0 to MaxPriceFen.
+    /// A target compared with prices in whole fen keeps its meaning: a bid reaches 12.346 exactly when it
+    /// reaches 12.35, and falls to it exactly when it falls to 12.34.
+    static std::optional<qint64> parsePriceFenRounded(const QString &decimalText, bool roundUp);
     /// A count of shares: decimal digits with an optional "+" (surrounding blanks ignored), from 0 to
     /// MaxQuantity.
     static std::optional<qint64> parseQuantity(const QString &text);

@@ -1,5 +1,6 @@
 #include "GroupRegistry.h"
 
+#include "AuditLog.h"
 #include "Formatting.h"
 
 #include <QTimeZone>
@@ -75,7 +76,10 @@ qint64 GroupRegistry::create(World &world, qint64 adminUserId, const QString &na
             .bindAll(name.trimmed(), adminUserId, storedDate(start), storedDate(end), Formatting::nowText(world))
             .run();
         const qint64 id = tx.lastInsertId();
+        AuditLog::Change audit = AuditLog::Change::user(world, tx, adminUserId);
         tx.prepare("UPDATE users SET is_teacher = 1 WHERE id = ?").bindAll(adminUserId).run();
+        audit.record(AuditLog::Actor::user(adminUserId), u"create-group"_s,
+                     u"group %1 %2"_s.arg(id).arg(name.trimmed()));
         return id;
     });
 }

@@ -1,6 +1,7 @@
 #include "Payments.h"
 
 #include "AccountFigures.h"
+#include "AuditLog.h"
 #include "Formatting.h"
 #include "UserRegistry.h"
 
@@ -26,10 +27,12 @@ void checkAmount(int yuan)
 
 } // namespace
 
-void Payments::becomeMember(World &world, qint64 userId)
+void Payments::becomeMember(World &world, qint64 userId, const QString &address)
 {
     world.db.write([&](Transaction &tx) {
+        AuditLog::Change audit = AuditLog::Change::user(world, tx, userId);
         tx.prepare("UPDATE users SET level = 1 WHERE id = ? AND level < 1").bindAll(userId).run();
+        audit.record(AuditLog::Actor::user(userId, address), u"membership"_s);
         Statement vip = tx.prepare("SELECT COUNT(*) FROM accounts WHERE user_id = ? AND type = ?");
         vip.bindAll(userId, u"VIP账户"_s);
         vip.step();
@@ -39,7 +42,7 @@ void Payments::becomeMember(World &world, qint64 userId)
     });
 }
 
-void Payments::rechargeCash(World &world, qint64 userId, qint64 accountId, int yuan)
+void Payments::rechargeCash(World &world, qint64 userId, qint64 accountId, int yuan, const QString &address)
 {
     checkAmount(yuan);
     world.db.write([&](Transaction &tx) {
@@ -56,7 +59,9 @@ void Payments::rechargeCash(World &world, qint64 userId, qint64 accountId, int y
         if (account.int64(3) > Formatting::MaxAmountFen - fen) {
             refuse(u"账户资金已达上限，不能再充值。"_s);
         }
+        AuditLog::Change audit = AuditLog::Change::account(world, tx, accountId);
         tx.prepare("UPDATE accounts SET cash = cash + ? WHERE id = ?").bindAll(fen, accountId).run();
+        audit.record(AuditLog::Actor::user(userId, address), u"recharge"_s, u"%1 yuan"_s.arg(yuan));
         tx.prepare("INSERT INTO trades (account_id, kind, nature, code, name, quantity, amount, total, time, result) "
                    "VALUES (?, ?, ?, '', '', 0, ?, ?, ?, ?)")
             .bindAll(accountId, AccountFigures::rechargeKind(), u"资金"_s, fen, fen, Formatting::nowText(world),
@@ -65,16 +70,18 @@ void Payments::rechargeCash(World &world, qint64 userId, qint64 accountId, int y
     });
 }
 
-void Payments::buyCoins(World &world, qint64 userId, int yuan)
+void Payments::buyCoins(World &world, qint64 userId, int yuan, const QString &address)
 {
     checkAmount(yuan);
     world.db.write([&](Transaction &tx) {
+        AuditLog::Change audit = AuditLog::Change::user(world, tx, userId);
         tx.prepare("UPDATE users SET points = points + ? WHERE id = ?")
             .bindAll(qint64(yuan) * CoinsPerYuan, userId)
             .run();
         if (tx.changes() != 1) {
             refuse(u"没有这个用户。"_s);
         }
+        audit.record(AuditLog::Actor::user(userId, address), u"buy-coins"_s, u"%1 yuan"_s.arg(yuan));
     });
 }
 

@@ -16,11 +16,12 @@ public:
     static constexpr int MaxYuan = 10000;
 
     /// Membership level 1, and a VIP account for a user who has none yet.
-    static void becomeMember(World &world, qint64 userId);
+    static void becomeMember(World &world, qint64 userId, const QString &address = QString());
     /// Adds cash to one of the user's VIP accounts; the transaction log records it as a recharge, so the
     /// figures do not count it as a gain.
-    static void rechargeCash(World &world, qint64 userId, qint64 accountId, int yuan);
-    static void buyCoins(World &world, qint64 userId, int yuan);
+    static void rechargeCash(World &world, qint64 userId, qint64 accountId, int yuan,
+                             const QString &address = QString());
+    static void buyCoins(World &world, qint64 userId, int yuan, const QString &address = QString());
 };
 
 } // namespace sim

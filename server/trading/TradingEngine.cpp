@@ -1,5 +1,6 @@
 #include "TradingEngine.h"
 
+#include "AuditLog.h"
 #include "Fees.h"
 #include "Formatting.h"
 #include "ServiceErrors.h"
@@ -41,6 +42,12 @@ bool insideBand(const Quote &quote, qint64 priceFen)
 [[noreturn]] void refuse(const QString &reason)
 {
     throw ServiceFault(reason, u"soap:Sender"_s);
+}
+
+/// What the audit log says of a trade: "600000 甲股份 100 @ 10.00".
+QString tradeDetail(const Quote &quote, qint64 quantity, qint64 priceFen)
+{
+    return u"%1 %2 %3 @ %4"_s.arg(quote.code, quote.name).arg(quantity).arg(Formatting::fenText(priceFen));
 }
 
 QDateTime closeOf(QDate day)
@@ -109,6 +116,28 @@ int TradingEngine::buyCheck(const Caller &caller, const QString &account, const 
     });
 }
 
+namespace {
+
+/// Whether the account may short the stock: -2 it holds the stock, -1 a waiting pre-order or an open short
+/// in it, else 1.
+int shortEligibility(Transaction &tx, qint64 accountId, const QString &code)
+{
+    Statement held = tx.prepare("SELECT COUNT(*) FROM holdings WHERE account_id = ? AND code = ? AND quantity > 0");
+    held.bindAll(accountId, code);
+    held.step();
+    if (held.int64(0) > 0) {
+        return -2;
+    }
+    Statement busy = tx.prepare("SELECT (SELECT COUNT(*) FROM orders WHERE account_id = ?1 AND code = ?2 AND "
+                                "status = 'waiting') + (SELECT COUNT(*) FROM shorts WHERE account_id = ?1 AND "
+                                "code = ?2 AND status = 'open')");
+    busy.bindAll(accountId, code);
+    busy.step();
+    return busy.int64(0) > 0 ? -1 : 1;
+}
+
+} // namespace
+
 int TradingEngine::shortCheck(const Caller &caller, const QString &account, const QString &code)
 {
     if (!m_world.market.universe().find(code.trimmed())) {
@@ -117,18 +146,7 @@ int TradingEngine::shortCheck(const Caller &caller, const QString &account, cons
     return m_world.db.read([&](Transaction &tx) {
         const qint64 id = accountOf(tx, account);
         requireOwner(tx, id, caller);
-        Statement held = tx.prepare("SELECT COUNT(*) FROM holdings WHERE account_id = ? AND code = ? AND quantity > 0");
-        held.bindAll(id, code.trimmed());
-        held.step();
-        if (held.int64(0) > 0) {
-            return -2;
-        }
-        Statement busy = tx.prepare("SELECT (SELECT COUNT(*) FROM orders WHERE account_id = ?1 AND code = ?2 AND "
-                                    "status = 'waiting') + (SELECT COUNT(*) FROM shorts WHERE account_id = ?1 AND "
-                                    "code = ?2 AND status = 'open')");
-        busy.bindAll(id, code.trimmed());
-        busy.step();
-        return busy.int64(0) > 0 ? -1 : 1;
+        return shortEligibility(tx, id, code.trimmed());
     });
 }
 
@@ -233,7 +251,12 @@ bool TradingEngine::buyNow(const Caller &caller, const QString &account, const Q
     return m_world.db.write([&](Transaction &tx) {
         const qint64 id = accountOf(tx, account);
         requireOwner(tx, id, caller);
-        return tradable && fillBuy(tx, id, *market, *count, market->askPriceFen[0], u"实时买入"_s, 0, 0);
+        AuditLog::Change audit = AuditLog::Change::account(m_world, tx, id);
+        if (!tradable || !fillBuy(tx, id, *market, *count, market->askPriceFen[0], u"实时买入"_s, 0, 0)) {
+            return false;
+        }
+        audit.record(AuditLog::Actor::of(caller), u"buy"_s, tradeDetail(*market, *count, market->askPriceFen[0]));
+        return true;
     });
 }
 
@@ -247,7 +270,12 @@ bool TradingEngine::sellNow(const Caller &caller, const QString &account, const 
     return m_world.db.write([&](Transaction &tx) {
         const qint64 id = accountOf(tx, account);
         requireOwner(tx, id, caller);
-        return tradable && fillSell(tx, id, *market, *count, market->bidPriceFen[0], u"实时卖出"_s, 0, 0);
+        AuditLog::Change audit = AuditLog::Change::account(m_world, tx, id);
+        if (!tradable || !fillSell(tx, id, *market, *count, market->bidPriceFen[0], u"实时卖出"_s, 0, 0)) {
+            return false;
+        }
+        audit.record(AuditLog::Actor::of(caller), u"sell"_s, tradeDetail(*market, *count, market->bidPriceFen[0]));
+        return true;
     });
 }
 
@@ -269,6 +297,7 @@ bool TradingEngine::buyPre(const Caller &caller, const QString &account, const Q
         const ServerConfig &config = m_world.config;
         const qint64 amount = *count * *limit;
         const qint64 freeze = amount + Fees::of(amount, {config.buyCommission, config.buyTax, config.transferFee});
+        AuditLog::Change audit = AuditLog::Change::account(m_world, tx, id);
         Statement cash = tx.prepare("SELECT cash FROM accounts WHERE id = ?");
         cash.bindAll(id);
         if (!cash.step() || cash.int64(0) < freeze) {
@@ -283,6 +312,7 @@ bool TradingEngine::buyPre(const Caller &caller, const QString &account, const Q
             .run();
         logTrade(tx, id, u"埋单买入"_s, u"委托"_s, *market, *count, 0, 0, *limit, 0, amount, 0, 0, freeze, 0,
                  u"等待成交"_s);
+        audit.record(AuditLog::Actor::of(caller), u"pre-buy"_s, tradeDetail(*market, *count, *limit));
         return true;
     });
 }
@@ -302,6 +332,7 @@ bool TradingEngine::sellPre(const Caller &caller, const QString &account, const 
         if (!acceptable) {
             return false;
         }
+        AuditLog::Change audit = AuditLog::Change::account(m_world, tx, id);
         Statement holding =
             tx.prepare("SELECT id, quantity - bought_today - frozen FROM holdings WHERE account_id = ? AND code = ?");
         holding.bindAll(id, market->code);
@@ -315,6 +346,7 @@ bool TradingEngine::sellPre(const Caller &caller, const QString &account, const 
             .run();
         logTrade(tx, id, u"埋单卖出"_s, u"委托"_s, *market, *count, 0, 0, 0, *limit, *count * *limit, 0, 0, 0, 0,
                  u"等待成交"_s);
+        audit.record(AuditLog::Actor::of(caller), u"pre-sell"_s, tradeDetail(*market, *count, *limit));
         return true;
     });
 }
@@ -339,6 +371,7 @@ bool TradingEngine::cancel(const Caller &caller, const QString &account, const Q
         const qint64 price = row.int64(3);
         const qint64 count = row.int64(4);
         const qint64 frozen = row.int64(5);
+        AuditLog::Change audit = AuditLog::Change::account(m_world, tx, id);
         if (buy) {
             tx.prepare("UPDATE accounts SET cash = cash + ?, frozen = frozen - ? WHERE id = ?")
                 .bindAll(frozen, frozen, id)
@@ -351,6 +384,8 @@ bool TradingEngine::cancel(const Caller &caller, const QString &account, const Q
         tx.prepare("UPDATE orders SET status = 'cancelled', finished = ? WHERE id = ?").bindAll(now(), order).run();
         logTrade(tx, id, u"撤单"_s, buy ? u"埋单买入"_s : u"埋单卖出"_s, stock, count, 0, 0, buy ? price : 0,
                  buy ? 0 : price, 0, 0, 0, buy ? frozen : 0, 0, reason.trimmed().isEmpty() ? u"用户撤单"_s : reason);
+        audit.record(AuditLog::Actor::of(caller), u"cancel"_s,
+                     u"order %1: "_s.arg(order) + tradeDetail(stock, count, price));
         return true;
     });
 }
@@ -389,12 +424,13 @@ bool TradingEngine::shortSell(const Caller &caller, const QString &account, cons
         m_world.db.read([&](Transaction &tx) { requireOwner(tx, accountOf(tx, account), caller); });
         return false;
     }
-    if (shortCheck(caller, account, code) != 1) {
-        return false;
-    }
     return m_world.db.write([&](Transaction &tx) {
         const qint64 id = accountOf(tx, account);
         requireOwner(tx, id, caller);
+        // Checked in the sale's own transaction, so two sales at once cannot both open a position.
+        if (shortEligibility(tx, id, market->code) != 1) {
+            return false;
+        }
         Statement type = tx.prepare("SELECT type, cash FROM accounts WHERE id = ?");
         type.bindAll(id);
         type.step();
@@ -407,11 +443,12 @@ bool TradingEngine::shortSell(const Caller &caller, const QString &account, cons
         const qint64 fees = Fees::of(amount, {config.sellCommission, config.sellTax, config.transferFee});
         const qint64 proceeds = amount - fees;
         // The margin (the sale's value and its fees) comes from cash; margin and proceeds stay frozen until
-        // the position is closed.
+        // the position is closed. Half of the cash is the basis of a short sale: the margin takes at most that.
         const qint64 margin = amount + fees;
-        if (type.int64(1) < margin) {
+        if (margin > type.int64(1) - margin) {
             return false;
         }
+        AuditLog::Change audit = AuditLog::Change::account(m_world, tx, id);
         tx.prepare("UPDATE accounts SET cash = cash - ?, frozen = frozen + ? WHERE id = ?")
             .bindAll(margin, margin + proceeds, id)
             .run();
@@ -421,6 +458,7 @@ bool TradingEngine::shortSell(const Caller &caller, const QString &account, cons
             .run();
         logTrade(tx, id, u"卖空"_s, u"卖出"_s, *market, *count, 0, fill, 0, *limit, amount, fees, proceeds,
                  margin + proceeds, 0, u"成交"_s);
+        audit.record(AuditLog::Actor::of(caller), u"short"_s, tradeDetail(*market, *count, fill));
         return true;
     });
 }
@@ -459,6 +497,7 @@ bool TradingEngine::closeShort(const Caller &caller, qint64 accountId, qint64 sh
         if (cash.int64(0) + release < cost) {
             return false;
         }
+        AuditLog::Change audit = AuditLog::Change::account(m_world, tx, id);
         tx.prepare("UPDATE accounts SET cash = cash + ? - ?, frozen = frozen - ? WHERE id = ?")
             .bindAll(release, cost, release, id)
             .run();
@@ -472,6 +511,8 @@ bool TradingEngine::closeShort(const Caller &caller, qint64 accountId, qint64 sh
         }
         logTrade(tx, id, u"平仓"_s, u"买入"_s, *market, quantity, fill, 0, *limit, 0, amount, fees, -cost, release,
                  proceedsShare - cost, u"用户平仓"_s);
+        audit.record(AuditLog::Actor::of(caller), u"close-short"_s,
+                     u"short %1: "_s.arg(shortId) + tradeDetail(*market, quantity, fill));
         return true;
     });
 }
@@ -479,8 +520,12 @@ bool TradingEngine::closeShort(const Caller &caller, qint64 accountId, qint64 sh
 bool TradingEngine::setTargets(const Caller &caller, qint64 holdingId, const QString &profitPrice,
                                const QString &lossPrice)
 {
-    const std::optional<qint64> profit = Formatting::parsePriceFen(profitPrice.isEmpty() ? u"0"_s : profitPrice);
-    const std::optional<qint64> loss = Formatting::parsePriceFen(lossPrice.isEmpty() ? u"0"_s : lossPrice);
+    // Clients send three decimals. Rounding the take-profit up and the stop-loss down keeps each one's
+    // meaning against bids in whole fen.
+    const std::optional<qint64> profit =
+        Formatting::parsePriceFenRounded(profitPrice.isEmpty() ? u"0"_s : profitPrice, true);
+    const std::optional<qint64> loss =
+        Formatting::parsePriceFenRounded(lossPrice.isEmpty() ? u"0"_s : lossPrice, false);
     return m_world.db.write([&](Transaction &tx) {
         Statement holding = tx.prepare("SELECT account_id FROM holdings WHERE id = ?");
         holding.bindAll(holdingId);
@@ -491,9 +536,13 @@ bool TradingEngine::setTargets(const Caller &caller, qint64 holdingId, const QSt
         if (!profit || !loss || *profit < 0 || *loss < 0) {
             return false;
         }
+        AuditLog::Change audit = AuditLog::Change::account(m_world, tx, holding.int64(0));
         tx.prepare("UPDATE holdings SET stop_profit = ?, stop_loss = ? WHERE id = ?")
             .bindAll(*profit, *loss, holdingId)
             .run();
+        audit.record(
+            AuditLog::Actor::of(caller), u"stop-targets"_s,
+            u"holding %1: %2 / %3"_s.arg(holdingId).arg(Formatting::fenText(*profit), Formatting::fenText(*loss)));
         return true;
     });
 }
@@ -560,6 +609,7 @@ int TradingEngine::matchOrders()
             if (!still.step() || still.text(0) != u"waiting"_s) {
                 return false;
             }
+            AuditLog::Change audit = AuditLog::Change::account(m_world, tx, order.account);
             const bool done = order.buy ? fillBuy(tx, order.account, *market, order.quantity, fill, u"埋单买入"_s,
                                                   order.price, order.frozen)
                                         : fillSell(tx, order.account, *market, order.quantity, fill, u"埋单卖出"_s,
@@ -568,31 +618,59 @@ int TradingEngine::matchOrders()
                 tx.prepare("UPDATE orders SET status = 'filled', finished = ? WHERE id = ?")
                     .bindAll(now(), order.id)
                     .run();
+                audit.record(AuditLog::Actor::market(), order.buy ? u"pre-buy-filled"_s : u"pre-sell-filled"_s,
+                             u"order %1: "_s.arg(order.id) + tradeDetail(*market, order.quantity, fill));
             }
             return done;
         });
         fills += filled ? 1 : 0;
     }
+    // A bid at or above the take-profit reaches it; otherwise one at or below the stop-loss reaches that.
+    enum class Reached
+    {
+        None,
+        Profit,
+        Loss,
+    };
+    const auto reached = [](qint64 profitAt, qint64 lossAt, qint64 bid) {
+        if (profitAt > 0 && bid >= profitAt) {
+            return Reached::Profit;
+        }
+        return lossAt > 0 && bid <= lossAt ? Reached::Loss : Reached::None;
+    };
     for (const Target &target : targets) {
         const std::optional<Quote> &market = quoteOf(target.code);
         if (!market || market->suspended || market->bidPriceFen[0] <= 0) {
             continue;
         }
         const qint64 bid = market->bidPriceFen[0];
-        const bool profit = target.profit > 0 && bid >= target.profit;
-        const bool loss = !profit && target.loss > 0 && bid <= target.loss;
-        if (!profit && !loss) {
+        if (reached(target.profit, target.loss, bid) == Reached::None) {
             continue;
         }
         const bool sold = m_world.db.write([&](Transaction &tx) {
-            Statement current = tx.prepare("SELECT quantity - bought_today - frozen FROM holdings "
-                                           "WHERE account_id = ? AND code = ?");
+            // The targets as they are now: the owner may have changed or cancelled them since they were read.
+            Statement current = tx.prepare("SELECT quantity - bought_today - frozen, stop_profit, stop_loss "
+                                           "FROM holdings WHERE account_id = ? AND code = ?");
             current.bindAll(target.account, target.code);
             if (!current.step() || current.int64(0) <= 0) {
                 return false;
             }
-            return fillSell(tx, target.account, *market, current.int64(0), bid, profit ? u"止盈卖出"_s : u"止损卖出"_s,
-                            profit ? target.profit : target.loss, 0);
+            const qint64 quantity = current.int64(0);
+            const qint64 profitAt = current.int64(1);
+            const qint64 lossAt = current.int64(2);
+            const Reached which = reached(profitAt, lossAt, bid);
+            if (which == Reached::None) {
+                return false;
+            }
+            const bool profit = which == Reached::Profit;
+            AuditLog::Change audit = AuditLog::Change::account(m_world, tx, target.account);
+            if (!fillSell(tx, target.account, *market, quantity, bid, profit ? u"止盈卖出"_s : u"止损卖出"_s,
+                          profit ? profitAt : lossAt, 0)) {
+                return false;
+            }
+            audit.record(AuditLog::Actor::market(), profit ? u"stop-profit"_s : u"stop-loss"_s,
+                         tradeDetail(*market, quantity, bid));
+            return true;
         });
         fills += sold ? 1 : 0;
     }
@@ -667,6 +745,7 @@ void TradingEngine::settleDay(QDate day)
                                waiting.int64(6), waiting.int64(7)});
         }
         for (const Expired &order : expired) {
+            AuditLog::Change audit = AuditLog::Change::account(m_world, tx, order.account);
             if (order.buy) {
                 tx.prepare("UPDATE accounts SET cash = cash + ?, frozen = frozen - ? WHERE id = ?")
                     .bindAll(order.frozen, order.frozen, order.account)
@@ -682,6 +761,8 @@ void TradingEngine::settleDay(QDate day)
             logTrade(tx, order.account, u"撤单"_s, order.buy ? u"埋单买入"_s : u"埋单卖出"_s, order.stock,
                      order.quantity, 0, 0, order.buy ? order.price : 0, order.buy ? 0 : order.price, 0, 0, 0,
                      order.buy ? order.frozen : 0, 0, u"过期撤单"_s);
+            audit.record(AuditLog::Actor::system(), u"expire"_s,
+                         u"order %1: "_s.arg(order.id) + tradeDetail(order.stock, order.quantity, order.price));
         }
         // Shares bought that day can be sold from the next trading day on.
         tx.prepare("UPDATE holdings SET bought_today = 0 WHERE bought_today > 0").run();

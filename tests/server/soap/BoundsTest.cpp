@@ -180,6 +180,8 @@ protected:
 
 TEST(FiguresFromTheWire, AreReadWithinTheirBounds)
 {
+    const auto takeProfit = [](const QString &text) { return Formatting::parsePriceFenRounded(text, true); };
+    const auto stopLoss = [](const QString &text) { return Formatting::parsePriceFenRounded(text, false); };
     const struct
     {
         const char *name;
@@ -203,6 +205,14 @@ TEST(FiguresFromTheWire, AreReadWithinTheirBounds)
         {"negative price", Formatting::parsePriceFen, u"-0.01"_s, std::nullopt},
         {"zeros past the fen", Formatting::parsePriceFen, u"8.000"_s, 800},
         {"a third decimal", Formatting::parsePriceFen, u"8.001"_s, std::nullopt},
+        // Targets: decimals past the fen round up for a take-profit, down for a stop-loss.
+        {"take-profit past the fen", takeProfit, u"12.346"_s, 1235},
+        {"stop-loss past the fen", stopLoss, u"12.346"_s, 1234},
+        {"target with zeros past the fen", takeProfit, u"12.3400"_s, 1234},
+        {"a fen below nothing", takeProfit, u"-0.001"_s, std::nullopt},
+        {"rounded past the dearest price", takeProfit, u"1000000.001"_s, std::nullopt},
+        {"dearest price rounded down", stopLoss, u"1000000.009"_s, 100'000'000},
+        {"letters past the fen", stopLoss, u"12.34x"_s, std::nullopt},
         {"largest amount", Formatting::parseFen, u"1000000000000"_s, 100'000'000'000'000},
         {"largest debit", Formatting::parseFen, u"-1000000000000.00"_s, -100'000'000'000'000},
         {"a fen more", Formatting::parseFen, u"1000000000000.01"_s, std::nullopt},
@@ -222,7 +232,7 @@ TEST_F(Bounds, AbsurdFiguresAreRefusedByEveryOperationAndChangeNothing)
         const char *name;
         Call call;
         QString price, quantity; ///< accepted ones; an empty price: the operation takes none
-        bool zeroIsNone = false; ///< a price of 0 (or none) clears the target
+        bool zeroIsNone = false; ///< a target: 0 (or none) clears it, decimals past the fen are rounded
     } operations[] = {
         {"buy now",
          [&](const QString &, const QString &quantity) {
@@ -277,7 +287,7 @@ TEST_F(Bounds, AbsurdFiguresAreRefusedByEveryOperationAndChangeNothing)
         QList<std::pair<QString, QString>> inputs;
         if (!op.price.isEmpty()) {
             for (const QString &price : absurdPrices) {
-                if (!op.zeroIsNone || (!price.trimmed().isEmpty() && Formatting::parseFen(price) != 0)) {
+                if (!op.zeroIsNone || (!price.trimmed().isEmpty() && !Formatting::parsePriceFenRounded(price, true))) {
                     inputs.append({price, op.quantity});
                 }
             }
