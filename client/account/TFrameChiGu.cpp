@@ -5,11 +5,7 @@
 #include "ServiceSettings.h"
 #include "UrlOpener.h"
 
-#include <QComboBox>
-#include <QEvent>
-#include <QMouseEvent>
-#include <QTimer>
-#include <QTreeWidget>
+#include <QLabel>
 
 using namespace Qt::StringLiterals;
 using NS_service::ChiGu_forAcoutInformationInfo4BCB;
@@ -33,15 +29,22 @@ QString textOf(const std::optional<QString> &text)
 } // namespace
 
 TFrameChiGu::TFrameChiGu(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context)
-    : TFrameBase(panel, host, statusControl, context), m_ui(std::make_unique<Ui::TFrameChiGu>())
+    : TFrameAccountPane(panel, host, statusControl, context), m_ui(std::make_unique<Ui::TFrameChiGu>())
 {
     m_ui->setupUi(this);
     stretchToWidth = true;
-    if (panel) {
-        resize(panel->width() - 2, height());
-    }
-    move(0, y());
+    setUpAccountPane(m_ui->ComboBox_accountName, m_ui->ListView_ChiGu, columns());
+    reportList()->setColourColumn(8);
+    reportList()->setCodeLink(ReportList::LinkLayout::CodeFirst, context.config.quotesPageBase);
+    makeClickable(m_ui->Label50, [this] { Label50Click(); });
+    makeClickable(m_ui->Label2, [this] { Label2Click(); });
+    anchorTopRight(m_ui->Label50);
+}
 
+TFrameChiGu::~TFrameChiGu() = default;
+
+QList<ReportColumn> TFrameChiGu::columns()
+{
     // Every column 70 wide; the code and the name sort as text, the figures as numbers.
     QList<ReportColumn> columns;
     for (const QString &caption : {u"股票代码"_s, u"股票名称"_s}) {
@@ -52,55 +55,18 @@ TFrameChiGu::TFrameChiGu(QWidget *panel, Observer *host, QLabel *statusControl, 
           u"止盈价格"_s, u"止损价格"_s, u"送股数"_s, u"分红金额"_s, u"配股数"_s}) {
         columns.append({caption, 70, ReportList::Number});
     }
-    m_list = new ReportList(m_ui->ListView_ChiGu, columns);
-    m_list->setSortable(true);
-    m_list->setColourColumn(8);
-    m_list->setCodeLink(ReportList::LinkLayout::CodeFirst, context.config.quotesPageBase);
-
-    fillAccountBox(m_ui->ComboBox_accountName);
-
-    connect(m_ui->ComboBox_accountName, &QComboBox::activated, this, &TFrameChiGu::ComboBox_accountNameCloseUp);
-    m_ui->Label2->installEventFilter(this);
-    m_ui->Label50->installEventFilter(this);
-
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(u"Timer1"_s);
-    m_timer1->setInterval(1000);
-    connect(m_timer1, &QTimer::timeout, this, &TFrameChiGu::Timer1Timer);
-    m_timer1->start();
+    return columns;
 }
 
-TFrameChiGu::~TFrameChiGu() = default;
-
-bool TFrameChiGu::eventFilter(QObject *watched, QEvent *event)
+QStringList TFrameChiGu::cells(const ChiGu_forAcoutInformationInfo4BCB &row)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == m_ui->Label50) {
-            Label50Click();
-            return true;
-        }
-        if (watched == m_ui->Label2) {
-            Label2Click();
-            return true;
-        }
-    }
-    return TFrameBase::eventFilter(watched, event);
-}
-
-void TFrameChiGu::resizeEvent(QResizeEvent *event)
-{
-    TFrameBase::resizeEvent(event);
-    // The list fills the pane below the account row; "刷新数据" stays at the top-right corner.
-    QTreeWidget *list = m_ui->ListView_ChiGu;
-    list->setGeometry(list->x(), list->y(), std::max(0, width() - 2 * list->x()),
-                      std::max(0, height() - list->y() - 4));
-    m_ui->Label50->move(std::max(0, width() - m_ui->Label50->width() - 8), m_ui->Label50->y());
-}
-
-void TFrameChiGu::Timer1Timer()
-{
-    m_timer1->stop();
-    ComboBox_accountNameCloseUp();
+    // The record keeps the profit figures last; the list shows them after the current price.
+    return {
+        textOf(row.label),        textOf(row.name),        textOf(row.shengyushuliang), textOf(row.kemaishuliang),
+        textOf(row.chengjiaojia), textOf(row.chengbenjia), textOf(row.baobenjia),       textOf(row.xianjia),
+        textOf(row.yinkui),       textOf(row.yinkuibili),  textOf(row.zhiyingjia),      textOf(row.zhisunjia),
+        textOf(row.songgushu),    textOf(row.fenhongjine), textOf(row.peigushu),
+    };
 }
 
 void TFrameChiGu::ComboBox_accountNameCloseUp()
@@ -120,8 +86,7 @@ void TFrameChiGu::Label2Click()
 
 void TFrameChiGu::refresh()
 {
-    // The account is the one this pane's box shows: another pane may have made another one current since.
-    selectAccount(m_ui->ComboBox_accountName->currentIndex());
+    reselectAccount();
     ShowStatus(u"获取持股信息..."_s);
     message.code = QueryWork;
     worker->DoBackWork();
@@ -219,23 +184,13 @@ void TFrameChiGu::queryHoldings()
 
 void TFrameChiGu::showHoldings()
 {
-    QTreeWidget *list = m_ui->ListView_ChiGu;
-    list->clear();
-    if (!message.ok) {
-        return;
-    }
-    for (const ChiGu_forAcoutInformationInfo4BCB &row : m_holdings) {
-        auto *item = new QTreeWidgetItem(list);
-        const QStringList cells{
-            textOf(row.label),        textOf(row.name),        textOf(row.shengyushuliang), textOf(row.kemaishuliang),
-            textOf(row.chengjiaojia), textOf(row.chengbenjia), textOf(row.baobenjia),       textOf(row.xianjia),
-            textOf(row.yinkui),       textOf(row.yinkuibili),  textOf(row.zhiyingjia),      textOf(row.zhisunjia),
-            textOf(row.songgushu),    textOf(row.fenhongjine), textOf(row.peigushu),
-        };
-        for (int column = 0; column < cells.size(); ++column) {
-            item->setText(column, cells.at(column));
+    QList<QStringList> rows;
+    if (message.ok) {
+        for (const ChiGu_forAcoutInformationInfo4BCB &row : std::as_const(m_holdings)) {
+            rows.append(cells(row));
         }
     }
+    showRows(rows);
 }
 
 void TFrameChiGu::OnBackWorkDone()

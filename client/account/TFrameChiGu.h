@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TFrameBase.h"
+#include "TFrameAccountPane.h"
 
 #include <QList>
 #include <QString>
@@ -8,16 +8,13 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
-class ReportList;
-
 namespace Ui {
 class TFrameChiGu;
 }
 
 /// The holdings pane: every position of one account with its current price, its profit or loss after the
 /// costs of closing it, and its take-profit and stop-loss prices. Read only. Work code 0: query.
-class TFrameChiGu : public TFrameBase
+class TFrameChiGu : public TFrameAccountPane
 {
     Q_OBJECT
 
@@ -31,7 +28,11 @@ public:
     ~TFrameChiGu() override;
 
     const QList<NS_service::ChiGu_forAcoutInformationInfo4BCB> &holdings() const { return m_holdings; }
-    ReportList *reportList() const { return m_list; }
+
+    /// The 15 columns of a holdings list (other windows show holdings alike).
+    static QList<ReportColumn> columns();
+    /// A holding's cells in column order.
+    static QStringList cells(const NS_service::ChiGu_forAcoutInformationInfo4BCB &row);
 
     /// Sets the row's current price, profit and profit ratio. `priceAnswer` is the service's current price
     /// (none when the request failed); a price that is missing or not above 0 falls back to the row's own
@@ -44,14 +45,9 @@ public:
     void DoBackWork() override;
     void OnBackWorkDone() override;
 
-    void Timer1Timer();
-    void ComboBox_accountNameCloseUp();
+    void ComboBox_accountNameCloseUp() override;
     void Label50Click();
     void Label2Click();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
@@ -59,7 +55,5 @@ private:
     void showHoldings();
 
     std::unique_ptr<Ui::TFrameChiGu> m_ui;
-    ReportList *m_list = nullptr;
-    QTimer *m_timer1 = nullptr;
     QList<NS_service::ChiGu_forAcoutInformationInfo4BCB> m_holdings;
 };

@@ -94,7 +94,11 @@ void TFrameOrderBase::setUpOrderPane(const PaneRules &rules)
     m_rules = rules;
     m_widgets.cashLabel->clear();
     move(0, y());
-    fillAccountBox(m_widgets.accountBox);
+    if (m_rules.vipAccount) {
+        m_rules.vipAccount->choose(m_widgets.accountBox, context().operatorInfo);
+    } else {
+        fillAccountBox(m_widgets.accountBox);
+    }
     for (QLineEdit *box : {m_widgets.codeBox, m_widgets.nameBox, m_widgets.priceBox, m_widgets.orderPriceBox,
                            m_widgets.maximumBox, m_widgets.quantityBox}) {
         if (box) {
@@ -145,9 +149,11 @@ void TFrameOrderBase::textBox_labelExit(QLineEdit *sender)
     if (sender == m_widgets.codeBox) {
         acceptCode(CheckStep);
     } else if (sender == m_widgets.orderPriceBox) {
-        priceRulesPass();
+        if (priceRulesPass()) {
+            priceAccepted(m_work.price);
+        }
     } else if (sender == m_widgets.quantityBox) {
-        quantityRulesPass(buyQuantityTexts(), false);
+        quantityRulesPass(m_rules.quantityTexts, false);
     }
 }
 
@@ -170,42 +176,57 @@ void TFrameOrderBase::textBox_labelKeyDown(QLineEdit *sender, int key)
     }
 }
 
+bool TFrameOrderBase::refuseRule(const QString &text)
+{
+    ShowStatus(text);
+    fail(message, text);
+    return false;
+}
+
 bool TFrameOrderBase::priceRulesPass()
 {
     QLineEdit *box = m_widgets.orderPriceBox;
+    if (!m_rules.noPriceText.isEmpty() && box->text().trimmed().isEmpty()) {
+        return refuseRule(m_rules.noPriceText);
+    }
     const QString half = Option::ToHalfWidth(box->text());
     if (half != box->text()) {
         box->setText(half);
     }
     const std::optional<double> price = parseNumber(half);
     if (!price) {
-        ShowStatus(u"价格错误"_s);
-        return false;
+        return refuseRule(u"价格错误"_s);
     }
+    m_work.price = *price;
     if (!(*price > 0)) {
-        ShowStatus(u"价格不能为0"_s);
-        return false;
+        return refuseRule(u"价格不能为0"_s);
     }
     if (!CheckPriceBand(m_work.quote.value_or(NS_service::STRUCTExV3{}), *price)) {
-        ShowStatus(u"价格不能超出涨跌幅度"_s);
-        return false;
+        return refuseRule(u"价格不能超出涨跌幅度"_s);
     }
+    return true;
+}
+
+void TFrameOrderBase::priceAccepted(double price)
+{
     // The largest quantity follows the price the order will be placed at.
-    if (const std::optional<qint32> maximum = maximumAt(*price)) {
+    if (const std::optional<qint32> maximum = maximumAt(price)) {
         m_work.maximum = *maximum;
         m_widgets.maximumBox->setText(QString::number(*maximum));
     }
-    return true;
 }
 
 void TFrameOrderBase::button_okClick()
 {
     // The price comes first: the largest quantity depends on it, and a bad price is reported as such, never
     // as a quantity over a maximum computed at some other price.
-    if (m_widgets.orderPriceBox && !priceRulesPass()) {
-        return;
+    if (m_widgets.orderPriceBox) {
+        if (!priceRulesPass()) {
+            return;
+        }
+        priceAccepted(m_work.price);
     }
-    if (!quantityRulesPass(buyQuantityTexts())) {
+    if (!quantityRulesPass(m_rules.quantityTexts)) {
         return;
     }
     if (!CheckTradingTimeOrClose() || !ensureOwnAccount(CashStep)) {
@@ -222,6 +243,9 @@ void TFrameOrderBase::button_okClick()
 
 void TFrameOrderBase::DoBackWork()
 {
+    if (m_rules.vipAccount) {
+        m_rules.vipAccount->restore(context().operatorInfo);
+    }
     // The proxy is released before the completion, which may start the next unit of work.
     {
         const std::unique_ptr<NS_service::ServiceSoap> proxy = service();
@@ -233,7 +257,7 @@ void TFrameOrderBase::DoBackWork()
             orderStep(*proxy);
             break;
         case CheckStep:
-            buyCheckStep(*proxy);
+            checkStep(*proxy);
             break;
         case CashStep:
             cashStep(*proxy);
@@ -347,7 +371,7 @@ void TFrameOrderBase::acceptCode(qint32 checkCode)
     resetStockFields();
     m_widgets.okButton->setEnabled(false);
     m_work.stockCode = code;
-    startWork(checkCode, u"检查是否可交易"_s);
+    startWork(checkCode, m_rules.checkingText);
 }
 
 bool TFrameOrderBase::ensureOwnAccount(qint32 cashCode)
@@ -377,7 +401,7 @@ void TFrameOrderBase::sendOrder(const QString &price, const QString &doneText,
                 return;
             }
             message.ok = true;
-            message.text = ticket.summary(u"买入"_s) + doneText;
+            message.text = ticket.summary(m_rules.verb) + doneText;
         },
         u"操作失败"_s);
 }
@@ -399,6 +423,11 @@ void TFrameOrderBase::cashStep(NS_service::ServiceSoap &service)
             }
         },
         noCashDataText());
+}
+
+void TFrameOrderBase::checkStep(NS_service::ServiceSoap &service)
+{
+    buyCheckStep(service);
 }
 
 void TFrameOrderBase::buyCheckStep(NS_service::ServiceSoap &service)
@@ -424,6 +453,9 @@ double TFrameOrderBase::referencePrice(PriceSource source) const
     if (!m_work.quote) {
         return 0;
     }
+    if (source == PriceSource::Bid1) {
+        return firstLevel(m_work.quote->m_fBuyPrice);
+    }
     const double ask = firstLevel(m_work.quote->m_fSellPrice);
     if (ask > 0 || source == PriceSource::Ask1) {
         return ask;
@@ -437,6 +469,10 @@ QString TFrameOrderBase::referencePriceText(PriceSource source) const
 {
     if (!m_work.quote) {
         return QString();
+    }
+    if (source == PriceSource::Bid1) {
+        const std::optional<QList<NS_service::TXSDecimal>> &bids = m_work.quote->m_fBuyPrice;
+        return firstLevel(bids) > 0 ? bids->first().text() : u"0"_s;
     }
     const std::optional<QList<NS_service::TXSDecimal>> &asks = m_work.quote->m_fSellPrice;
     const QString askText = asks && !asks->isEmpty() ? asks->first().text() : QString();
@@ -457,12 +493,12 @@ std::optional<qint32> TFrameOrderBase::maximumAt(double price) const
     const NS_service::JiaoYiShiJianInfo &fees = context().operatorInfo.feeInfo;
     bool commissionOk = false;
     bool taxOk = false;
-    const double commission = fees.buy_shouxufei.toDouble(&commissionOk);
-    const double tax = fees.buy_shui.toDouble(&taxOk);
+    const double commission = (m_rules.sellFees ? fees.sell_shouxufei : fees.buy_shouxufei).toDouble(&commissionOk);
+    const double tax = (m_rules.sellFees ? fees.sell_shui : fees.buy_shui).toDouble(&taxOk);
     if (!commissionOk || !taxOk) {
         return std::nullopt;
     }
-    return maxBuyable(*cash, price, commission, tax);
+    return maxBuyable(*cash * m_rules.cashShare, price, commission, tax);
 }
 
 bool TFrameOrderBase::quoteStep(NS_service::ServiceSoap &service)
@@ -582,24 +618,23 @@ bool TFrameOrderBase::quantityRulesPass(const QuantityTexts &texts, bool offerRe
     const int maximum = m_widgets.maximumBox->text().trimmed().toInt(&maximumOk);
     const int quantity = half.trimmed().toInt(&quantityOk);
     if (!maximumOk || !quantityOk) {
-        ShowStatus(u"数量错误"_s);
-        return false;
+        return refuseRule(u"数量错误"_s);
     }
     if (quantity <= 0) {
-        ShowStatus(texts.notPositive);
-        return false;
+        return refuseRule(texts.notPositive);
     }
     if (maximum < quantity) {
-        ShowStatus(texts.overMaximum);
+        refuseRule(texts.overMaximum);
         if (offerRecharge) {
             rechargePrompt();
         }
         return false;
     }
     if (quantity % 100 != 0) {
-        ShowStatus(texts.notWholeLots);
-        return false;
+        return refuseRule(texts.notWholeLots);
     }
+    m_work.quantity = quantity;
+    m_work.maximum = maximum;
     return true;
 }
 

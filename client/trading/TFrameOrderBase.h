@@ -3,6 +3,7 @@
 #include "OrderWidgets.h"
 #include "QuoteLookup.h"
 #include "TFrameBase.h"
+#include "VipAccount.h"
 
 #include <QList>
 #include <QString>
@@ -67,7 +68,7 @@ public:
     void Timer1Timer();
     void ComboBox_accountNameCloseUp();
     /// The order price (pre-order panes) and quantity rules, the gate and the account check, then the order.
-    void button_okClick();
+    virtual void button_okClick();
 
     /// The largest whole-lot quantity that `cash` buys at `price` when every yuan costs
     /// (1 + commission + tax): cash / ((1 + commission + tax) × price), truncated, then truncated to hundreds.
@@ -95,6 +96,8 @@ protected:
         Ask1,
         /// Ask 1 when above 0, else the last price; neither gives "最新价为0".
         Ask1OrLast,
+        /// Bid 1 (a sale); "0" when there is no bid.
+        Bid1,
     };
 
     /// How a buying pane differs from the others.
@@ -106,6 +109,20 @@ protected:
         PriceSource source = PriceSource::Ask1;
         /// Whether `button_ok` is enabled at the start, before any quote step.
         bool okAtStart = true;
+        /// Set for a members-only pane: it trades on this account alone and makes it current before every
+        /// unit of work. Otherwise the user picks any of his accounts.
+        VipAccount *vipAccount = nullptr;
+        /// The status text while the eligibility check runs.
+        QString checkingText = QStringLiteral("检查是否可交易");
+        QuantityTexts quantityTexts = buyQuantityTexts();
+        /// What the order does, in its success text.
+        QString verb = QStringLiteral("买入");
+        /// The text for an empty order price box; when empty, an empty box is just an unreadable price.
+        QString noPriceText;
+        /// The largest quantity rests on this share of the cash, with the sell side's fee rates when
+        /// `sellFees` (a short sale) and the buy side's otherwise.
+        double cashShare = 1.0;
+        bool sellFees = false;
     };
 
     /// After setupUi: finds the order widgets, empties the cash label, fills the account box, watches the edit
@@ -114,14 +131,19 @@ protected:
 
     /// The order step (code 1), filling `message`.
     virtual void orderStep(NS_service::ServiceSoap &service) = 0;
+    /// The eligibility check (code 2), filling `message`; the buying panes ask Buy_Check.
+    virtual void checkStep(NS_service::ServiceSoap &service);
+    /// A valid order price was entered (leaving its box, or confirming): the buying panes recompute the
+    /// largest quantity at it.
+    virtual void priceAccepted(double price);
 
     /// Leaving one of the watched edit boxes: the code rule, the order price rules, the quantity rules.
     void textBox_labelExit(QLineEdit *sender);
     /// A key in one of them: any key but Enter shows "就绪"; Enter moves from the code box on to the order
     /// price box (if any) and then the quantity box.
     void textBox_labelKeyDown(QLineEdit *sender, int key);
-    /// Half-width order price, a number above 0 inside the day's band; a valid price recomputes the maximum
-    /// at it.
+    /// Half-width order price, a number above 0 inside the day's band, stored in the work record. A refusal
+    /// is shown and becomes the step's text.
     bool priceRulesPass();
 
     // Starting units of work.
@@ -141,7 +163,7 @@ protected:
     void cashStep(NS_service::ServiceSoap &service);
     void buyCheckStep(NS_service::ServiceSoap &service);
     /// The quote step with the pane's own checks and reference price.
-    bool quoteStep(NS_service::ServiceSoap &service);
+    virtual bool quoteStep(NS_service::ServiceSoap &service);
     /// Quote lookup and market checks, the cash, the reference price and the maximum at it. "资金不足" when
     /// not one lot is affordable at that price; a pane with an order price only needs some cash, since its
     /// order may be placed lower.
@@ -153,7 +175,7 @@ protected:
     /// The text of the held quote's reference price: ask 1 as received, or the last price, or "0".
     QString referencePriceText(PriceSource source) const;
     /// Sends the order at `price` through `call` and fills `message`: true is success with
-    /// "<name> <code>: 以<price>价格买入<quantity>股，" and `doneText`; false and a SOAP fault "操作失败".
+    /// "<name> <code>: 以<price>价格<verb><quantity>股，" and `doneText`; false and a SOAP fault "操作失败".
     void sendOrder(const QString &price, const QString &doneText, const std::function<bool(const OrderTicket &)> &call);
     static void fail(TFrameBase::BackWorkMessage &message, const QString &text);
 
@@ -172,7 +194,8 @@ protected:
 
     // Rules.
     /// Half-width quantity, both numbers readable, above 0, not above the maximum (with the recharge
-    /// prompt), whole lots. Shows the rule's text and answers false when one fails.
+    /// prompt), whole lots; a valid quantity and its maximum are stored in the work record. Shows the rule's
+    /// text, which also becomes the step's text, and answers false when one fails.
     /// Leaving the quantity box runs the rules for their status texts only; the recharge question belongs to
     /// the confirmation, so one click never asks twice.
     bool quantityRulesPass(const QuantityTexts &texts, bool offerRecharge = true);
@@ -184,8 +207,11 @@ protected:
     OrderRecord m_work;
 
     static QString shortOfCashText();
+    const PaneRules &rules() const { return m_rules; }
 
 private:
+    /// Shows a rule's refusal and makes it the step's text; false.
+    bool refuseRule(const QString &text);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void unwatch();
 

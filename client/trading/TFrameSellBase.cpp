@@ -20,15 +20,6 @@
 using namespace Qt::StringLiterals;
 using NS_service::ServiceSoap;
 
-namespace {
-
-QString holdingsQueryText()
-{
-    return u"获取账户持股数据..."_s;
-}
-
-} // namespace
-
 TFrameSellBase::TFrameSellBase(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context)
     : TFrameBase(panel, host, statusControl, context)
 {
@@ -40,11 +31,30 @@ TFrameSellBase::TFrameSellBase(QWidget *panel, Observer *host, QLabel *statusCon
 
 TFrameSellBase::~TFrameSellBase() = default;
 
+QList<ReportColumn> TFrameSellBase::holdingsColumns()
+{
+    return {
+        {u"股票代码"_s, 70, ReportList::Text},   {u"股票名称"_s, 70, ReportList::Text},
+        {u"可卖数量"_s, 70, ReportList::Number}, {u"成本价"_s, 70, ReportList::Number},
+        {u"保本价"_s, 70, ReportList::Number},
+    };
+}
+
 void TFrameSellBase::setUpSellPane()
 {
+    setUpSellPane(PaneRules());
+}
+
+void TFrameSellBase::setUpSellPane(const PaneRules &rules)
+{
     m_widgets = OrderWidgets::of(this);
+    m_rules = rules;
     move(0, y());
-    fillAccountBox(m_widgets.accountBox);
+    if (m_rules.vipAccount) {
+        m_rules.vipAccount->choose(m_widgets.accountBox, context().operatorInfo);
+    } else {
+        fillAccountBox(m_widgets.accountBox);
+    }
     m_widgets.okButton->setEnabled(false);
 
     connect(m_widgets.accountBox, &QComboBox::activated, this, &TFrameSellBase::ComboBox_accountNameCloseUp);
@@ -65,23 +75,19 @@ void TFrameSellBase::Timer1Timer()
     }
     m_widgets.okButton->setEnabled(false);
     if (!m_report) {
-        m_report = new ReportList(m_widgets.list, {
-                                                      {u"股票代码"_s, 70, ReportList::Text},
-                                                      {u"股票名称"_s, 70, ReportList::Text},
-                                                      {u"可卖数量"_s, 70, ReportList::Number},
-                                                      {u"成本价"_s, 70, ReportList::Number},
-                                                      {u"保本价"_s, 70, ReportList::Number},
-                                                  });
-        m_report->setSortable(true);
-        // Re-sorting takes the rows out and puts them back; the pane must not take that for the user
-        // choosing another holding, so the header click goes through listView1ColumnClick.
-        QHeaderView *header = m_widgets.list->header();
-        disconnect(header, &QHeaderView::sectionClicked, m_report, &ReportList::clickColumn);
-        connect(header, &QHeaderView::sectionClicked, this, &TFrameSellBase::listView1ColumnClick);
+        m_report = new ReportList(m_widgets.list, m_rules.columns);
+        if (m_rules.sortable) {
+            m_report->setSortable(true);
+            // Re-sorting takes the rows out and puts them back; the pane must not take that for the user
+            // choosing another row, so the header click goes through listView1ColumnClick.
+            QHeaderView *header = m_widgets.list->header();
+            disconnect(header, &QHeaderView::sectionClicked, m_report, &ReportList::clickColumn);
+            connect(header, &QHeaderView::sectionClicked, this, &TFrameSellBase::listView1ColumnClick);
+        }
     }
     ShowReady();
     emptyFields(true);
-    startHoldingsQuery();
+    startListQuery();
 }
 
 void TFrameSellBase::ComboBox_accountNameCloseUp(int index)
@@ -90,12 +96,12 @@ void TFrameSellBase::ComboBox_accountNameCloseUp(int index)
     m_widgets.okButton->setEnabled(false);
     ShowReady();
     emptyFields(true);
-    startHoldingsQuery();
+    startListQuery();
 }
 
-void TFrameSellBase::startHoldingsQuery()
+void TFrameSellBase::startListQuery()
 {
-    ShowStatus(holdingsQueryText());
+    ShowStatus(m_rules.querying);
     message.code = HoldingsQuery;
     worker->DoBackWork();
 }
@@ -129,15 +135,19 @@ void TFrameSellBase::listView1SelectItem()
     message.code = QuoteStep;
     m_sell.code = m_widgets.codeBox->text();
     m_sell.maximum = leadingNumber(row->text(2));
+    rowChosen(m_widgets.list->indexOfTopLevelItem(selected.first()));
     ShowStatus(u"获取个股行情..."_s);
     worker->DoBackWork();
 }
 
 void TFrameSellBase::DoBackWork()
 {
+    if (m_rules.vipAccount) {
+        m_rules.vipAccount->restore(context().operatorInfo);
+    }
     switch (message.code) {
     case HoldingsQuery:
-        holdingsStep();
+        listStep();
         break;
     case QuoteStep:
         quoteStep(*service());
@@ -157,7 +167,7 @@ void TFrameSellBase::OnBackWorkDone()
 {
     switch (message.code) {
     case HoldingsQuery:
-        holdingsDone();
+        listDone();
         break;
     case QuoteStep:
         m_widgets.quotePanel->ShowQuote(m_sell.quote);
@@ -175,32 +185,42 @@ void TFrameSellBase::OnBackWorkDone()
     }
 }
 
-void TFrameSellBase::holdingsStep()
+QList<QStringList> TFrameSellBase::listQuery(ServiceSoap &service)
 {
     m_holdings.clear();
-    // A query that failed is no proof of an empty account: say so rather than show "no holdings".
-    guarded(
-        [this] {
-            m_holdings = service()->ChiGu_getChiGuInfoLst_forSell(
-                QString::number(context().operatorInfo.currentAccount.accountID));
-            message.ok = true;
-            message.text = u"获取账户持股数据...完成。"_s;
-        },
-        u"获取账户持股数据...失败（或无数据）。"_s);
-}
-
-void TFrameSellBase::holdingsDone()
-{
-    m_widgets.list->clear();
-    QList<QTreeWidgetItem *> rows;
+    m_holdings =
+        service.ChiGu_getChiGuInfoLst_forSell(QString::number(context().operatorInfo.currentAccount.accountID));
+    QList<QStringList> rows;
     for (const NS_service::ChiGu_forSellInfo &holding : std::as_const(m_holdings)) {
-        rows.append(new QTreeWidgetItem(QStringList{
+        rows.append({
             holding.label.value_or(QString()),
             holding.name.value_or(QString()),
             QString::number(holding.num_CanSell),
             holding.chengbenJG.text(),
             holding.baobenJG.text(),
-        }));
+        });
+    }
+    return rows;
+}
+
+void TFrameSellBase::listStep()
+{
+    m_rows.clear();
+    guarded(
+        [this] {
+            m_rows = listQuery(*service());
+            message.ok = true;
+            message.text = m_rules.listed;
+        },
+        m_rules.listFailed);
+}
+
+void TFrameSellBase::listDone()
+{
+    m_widgets.list->clear();
+    QList<QTreeWidgetItem *> rows;
+    for (const QStringList &texts : std::as_const(m_rows)) {
+        rows.append(new QTreeWidgetItem(texts));
     }
     m_widgets.list->addTopLevelItems(rows);
     ShowStatus(message.text);
@@ -208,8 +228,7 @@ void TFrameSellBase::holdingsDone()
 
 void TFrameSellBase::quoteStep(ServiceSoap &service)
 {
-    const QuoteLookup::Outcome outcome =
-        QuoteLookup::lookUp(service, m_sell.code, m_sell.quote, QuoteLookup::MarketChecks::SuspendedOrLimitDown);
+    const QuoteLookup::Outcome outcome = QuoteLookup::lookUp(service, m_sell.code, m_sell.quote, m_rules.checks);
     message.ok = outcome.ok;
     message.text = outcome.text;
 }
@@ -223,7 +242,7 @@ void TFrameSellBase::sendOrder(const QString &price, const QString &doneText,
             // The service answers false when it did not take the order (not enough shares any more, a closed
             // market): that is a failure, never the success text.
             message.ok = call(*service(), ticket);
-            message.text = message.ok ? ticket.summary(u"卖出"_s) + doneText : u"操作失败"_s;
+            message.text = message.ok ? ticket.summary(m_rules.verb) + doneText : u"操作失败"_s;
         },
         u"操作失败"_s);
 }
@@ -241,12 +260,19 @@ void TFrameSellBase::button_okClick()
     worker->DoBackWork();
 }
 
+bool TFrameSellBase::refuseRule(const QString &text)
+{
+    ShowStatus(text);
+    message.ok = false;
+    message.text = text;
+    return false;
+}
+
 bool TFrameSellBase::priceRules()
 {
     QLineEdit *box = m_widgets.orderPriceBox;
     if (box->text().trimmed().isEmpty()) {
-        ShowStatus(u"请输入交易价格"_s);
-        return false;
+        return refuseRule(u"请输入交易价格"_s);
     }
     const QString halfWidth = Option::ToHalfWidth(box->text());
     if (halfWidth != box->text()) {
@@ -254,17 +280,14 @@ bool TFrameSellBase::priceRules()
     }
     const std::optional<double> price = parseNumber(box->text());
     if (!price) {
-        ShowStatus(u"价格错误"_s);
-        return false;
+        return refuseRule(u"价格错误"_s);
     }
     m_sell.price = *price;
     if (*price <= 0) {
-        ShowStatus(u"价格不能为0"_s);
-        return false;
+        return refuseRule(m_rules.zeroPrice);
     }
     if (!CheckPriceBand(m_sell.quote.value_or(NS_service::STRUCTExV3{}), *price)) {
-        ShowStatus(u"价格不能超出涨跌幅度"_s);
-        return false;
+        return refuseRule(u"价格不能超出涨跌幅度"_s);
     }
     return true;
 }
@@ -281,7 +304,7 @@ void TFrameSellBase::orderDone()
     m_widgets.quantityBox->setEnabled(false);
     m_widgets.okButton->setEnabled(false);
     MessageBox::information(this, done);
-    ShowStatus(u"交易完成，刷新持股列表"_s);
+    ShowStatus(m_rules.refreshing);
     message.code = HoldingsQuery;
     worker->DoBackWork();
     m_widgets.quotePanel->clear();
@@ -291,8 +314,7 @@ bool TFrameSellBase::sellQuantityRules()
 {
     QLineEdit *quantityBox = m_widgets.quantityBox;
     if (quantityBox->text().trimmed().isEmpty()) {
-        ShowStatus(u"请输入交易数量"_s);
-        return false;
+        return refuseRule(u"请输入交易数量"_s);
     }
     const QString halfWidth = Option::ToHalfWidth(quantityBox->text());
     if (halfWidth != quantityBox->text()) {
@@ -301,16 +323,13 @@ bool TFrameSellBase::sellQuantityRules()
     const std::optional<qint32> quantity = parseInteger(quantityBox->text());
     const std::optional<qint32> maximum = parseInteger(m_widgets.maximumBox->text());
     if (!quantity || !maximum) {
-        ShowStatus(u"输入错误"_s);
-        return false;
+        return refuseRule(u"输入错误"_s);
     }
     if (*quantity <= 0) {
-        ShowStatus(u"数量必须大于0"_s);
-        return false;
+        return refuseRule(u"数量必须大于0"_s);
     }
     if (*maximum < *quantity) {
-        ShowStatus(u"数量不能大于可卖数量"_s);
-        return false;
+        return refuseRule(m_rules.overMaximum);
     }
     m_widgets.okButton->setEnabled(true);
     m_sell.code = m_widgets.codeBox->text();
@@ -330,10 +349,12 @@ bool TFrameSellBase::ensureOwnAccount()
 
 QString TFrameSellBase::bid1Text() const
 {
-    if (!m_sell.quote || !m_sell.quote->m_fBuyPrice || m_sell.quote->m_fBuyPrice->isEmpty()) {
-        return QString();
-    }
-    return m_sell.quote->m_fBuyPrice->first().text();
+    return m_sell.quote ? firstLevelText(m_sell.quote->m_fBuyPrice) : QString();
+}
+
+QString TFrameSellBase::firstLevelText(const std::optional<QList<NS_service::TXSDecimal>> &levels)
+{
+    return levels && !levels->isEmpty() ? levels->first().text() : QString();
 }
 
 void TFrameSellBase::emptyFields(bool withOrderPrice)
