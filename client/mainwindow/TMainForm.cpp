@@ -1,7 +1,10 @@
 #include "TMainForm.h"
 
 #include "Accessibility.h"
+#include "AnnouncementTicker.h"
+#include "BossKey.h"
 #include "MessageBox.h"
+#include "PluginHost.h"
 #include "ProgramStarter.h"
 #include "RegistryValues.h"
 #include "ServiceSoap.h"
@@ -219,14 +222,32 @@ TMainForm::TMainForm(Option::AppContext &context, QWidget *parent)
     connect(m_timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
     connect(m_timerStock, &QTimer::timeout, this, &TMainForm::Timer_stockTimer);
     connect(m_timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    m_timerPluginCheckVer = new QTimer(this);
+    m_timerPluginCheckVer->setObjectName(u"Timer_pluginCheckVer"_s);
+    m_timerPluginCheckVer->setInterval(30000);
+    m_timerPluginCheckVer->setSingleShot(true);
+    connect(m_timerPluginCheckVer, &QTimer::timeout, this, &TMainForm::Timer_pluginCheckVerTimer);
 
     connect(m_ui->ListView_left, &QListWidget::itemClicked, this, &TMainForm::ListView_leftClick);
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TMainForm::SpeedButton2Click);
 
-    m_ui->Label_gonggao1->clear();
+    m_ticker = new AnnouncementTicker(
+        m_ui->Panelgonggao2, m_ui->Label_gonggao1, [this] { return fetchAnnouncements(); }, this);
+    connect(m_ticker, &AnnouncementTicker::announcementsChanged, this, &TMainForm::updateAnnouncementArea);
     updateAnnouncementArea();
+    m_bossKey = new BossKey(this, m_context.settings, this);
     m_adopter = std::make_unique<ViewerAdopter>(m_ui->Panel_stock);
+    m_plugins = new PluginHost({m_ui->PanelMenu, this, &m_context.operatorInfo, m_ui->ListView_right}, m_programFolder,
+                               m_context.settings.iniPath, pluginService(), this);
+    m_plugins->setCallbacks(
+        [this] {
+            showAboutBox();
+            return 0;
+        },
+        [this] { startNews(); });
+    connect(m_plugins, &PluginHost::downloadFinished, this,
+            [this](const NS_service::PluginInfo &info) { m_observer.PluginDownloaded(info); });
 
     Accessibility::labelFields(this);
     FormCreate();
@@ -234,6 +255,7 @@ TMainForm::TMainForm(Option::AppContext &context, QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    m_plugins->unload();
     destroyFrame();
 }
 
@@ -348,12 +370,60 @@ void TMainForm::FormCreate()
     }
     m_ui->StaticText2->setText(u"方式：（电话）"_s + phone);
     m_ui->StaticText13->setText(u"比赛：明沼网可免费提供比赛支持，如有需要请联系（QQ）"_s + config.contestContact);
+
+    // Switching the boss key on or off takes effect at the next start.
+    if (m_context.settings.hook_key.compare(u"true"_s, Qt::CaseInsensitive) == 0) {
+        m_bossKey->install();
+    }
+
+    m_plugins->installPending();
+    m_plugins->load();
+}
+
+PluginHost::Service TMainForm::pluginService() const
+{
+    // Each question goes through a fresh proxy on the current server; a failed call is no answer.
+    auto proxy = [this] {
+        const Option::OperatorInfo &info = m_context.operatorInfo;
+        return NS_service::GetServiceSoap(info.loginName, info.currentServer.url.value_or(QString()));
+    };
+    PluginHost::Service service;
+    service.list = [proxy]() -> std::optional<NS_service::PluginList> {
+        try {
+            return proxy()->get_pluginList_zy(u"bz"_s);
+        } catch (const NS_service::TransportError &) {
+        } catch (const NS_service::ServiceFault &) {
+        }
+        return std::nullopt;
+    };
+    service.info = [proxy](const QString &clsd) -> std::optional<NS_service::PluginInfo> {
+        try {
+            return proxy()->get_pluginInfo_zy(clsd, u"bz"_s);
+        } catch (const NS_service::TransportError &) {
+        } catch (const NS_service::ServiceFault &) {
+        }
+        return std::nullopt;
+    };
+    return service;
+}
+
+std::optional<NS_service::Gong_Gao> TMainForm::fetchAnnouncements() const
+{
+    const Option::OperatorInfo &info = m_context.operatorInfo;
+    try {
+        return NS_service::GetServiceSoap(info.loginName, info.currentServer.url.value_or(QString()))->getGongGao();
+    } catch (const NS_service::TransportError &) {
+    } catch (const NS_service::ServiceFault &) {
+    }
+    return std::nullopt;
 }
 
 void TMainForm::start()
 {
     m_timer2->start();
     m_timer1->start();
+    m_timerPluginCheckVer->start();
+    m_ticker->start();
 }
 
 void TMainForm::ListView_leftClick()
@@ -443,8 +513,22 @@ void TMainForm::showDialog(const QString &actionCaption)
     }
     // Modal, without waiting in a nested event loop; a closed dialog is freed.
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    if (actionCaption == u"设置"_s) {
+        // Saved settings may name another boss key, which works at once.
+        connect(dialog, &QDialog::accepted, m_bossKey, &BossKey::regrab);
+    }
     dialog->setModal(true);
     dialog->show();
+}
+
+QString TMainForm::aboutBoxCaption()
+{
+    return u"关于明沼"_s;
+}
+
+void TMainForm::showAboutBox()
+{
+    showDialog(aboutBoxCaption());
 }
 
 void TMainForm::showVipPrompt(const QString &caption, const QString &text)
@@ -582,7 +666,7 @@ void TMainForm::saveWorkArea()
 void TMainForm::updateAnnouncementArea()
 {
     // While there is no announcement its area gives its room to the status line.
-    const bool announcing = !m_ui->Label_gonggao1->text().isEmpty();
+    const bool announcing = m_ticker->lineCount() > 0;
     m_ui->Label_gonggao0->setVisible(announcing);
     m_ui->Panelgonggao2->setVisible(announcing);
 }
@@ -665,10 +749,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     saveWorkArea();
+    m_plugins->unload();
     destroyFrame();
+    m_bossKey->remove();
     m_timerStock->stop();
     m_timer1->stop();
     m_timer2->stop();
+    m_timerPluginCheckVer->stop();
     event->accept();
 }
 
@@ -698,6 +785,12 @@ void TMainForm::Timer1Timer()
     ++m_newsCountdown;
 }
 
+void TMainForm::Timer_pluginCheckVerTimer()
+{
+    m_timerPluginCheckVer->stop();
+    m_plugins->checkVersions();
+}
+
 void TMainForm::startNews()
 {
     ProgramStarter::start(m_programFolder + u"/lumoranews"_s);
@@ -717,8 +810,8 @@ void TMainForm::HostObserver::ShowAccountSearch(const QList<NS_service::AccountI
 
 void TMainForm::HostObserver::PluginDownloaded(NS_service::PluginInfo info)
 {
-    // Downloaded plug-ins are installed at the next start; nothing is kept of the record yet.
-    Q_UNUSED(info)
+    // Installed at the next start.
+    m_form.m_plugins->recordDownload(info);
 }
 
 void TMainForm::showAccountSearch(const QList<NS_service::AccountInfo> &accounts, const QString &userName)

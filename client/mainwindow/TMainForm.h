@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "Observer.h"
+#include "PluginHost.h"
 #include "TFrameBase.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDialog;
@@ -18,6 +20,8 @@ class QLabel;
 class QListWidgetItem;
 class QMenu;
 class QTimer;
+class AnnouncementTicker;
+class BossKey;
 class ViewerAdopter;
 
 namespace Ui {
@@ -54,6 +58,8 @@ public:
     static void registerFrame(const QString &entryCaption, FrameFactory factory);
     /// The modal dialog a menu entry ("团队信息", "设置", ...) opens.
     static void registerDialog(const QString &actionCaption, DialogFactory factory);
+    /// Caption under which the about box is registered as a dialog.
+    static QString aboutBoxCaption();
     /// The dialog that shows the accounts a user search found.
     static void registerAccountSearch(AccountSearchFactory factory);
     static void clearRegistrations();
@@ -75,6 +81,9 @@ public:
     TFrameBase *currentFrame() const { return m_frame; }
     qint64 viewerProcessId() const { return m_viewerProcessId; }
     ViewerAdopter *viewerAdopter() const { return m_adopter.get(); }
+    AnnouncementTicker *announcementTicker() const { return m_ticker; }
+    BossKey *bossKey() const { return m_bossKey; }
+    PluginHost *pluginHost() const { return m_plugins; }
     Observer *observer() { return &m_observer; }
 
     // Handlers, named after their components.
@@ -88,11 +97,14 @@ public:
     void Timer2Timer();
     void Timer_stockTimer();
     void Timer1Timer();
+    void Timer_pluginCheckVerTimer();
 
     /// Runs the navigation entry with this caption, as a click on it does (after hiding Image2).
     void runEntry(const QString &caption);
     /// Starts the news program and ends the countdown.
     void startNews();
+    /// The about box, modal, as the plug-ins' callback shows it.
+    void showAboutBox();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -135,6 +147,8 @@ private:
     void fitWorkArea();
     void saveWorkArea();
     void updateAnnouncementArea();
+    std::optional<NS_service::Gong_Gao> fetchAnnouncements() const;
+    PluginHost::Service pluginService() const;
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     Option::AppContext &m_context;
@@ -144,6 +158,9 @@ private:
     qint64 m_viewerProcessId = 0;
     QString m_programFolder;
     std::unique_ptr<ViewerAdopter> m_adopter;
+    AnnouncementTicker *m_ticker = nullptr;
+    BossKey *m_bossKey = nullptr;
+    PluginHost *m_plugins = nullptr;
     // The height the current pane needs, and the work area's height the user chose with the splitter.
     int m_frameHeight = 0;
     int m_chosenWorkHeight = 0;
@@ -163,5 +180,6 @@ private:
     QTimer *m_timer2 = nullptr;
     QTimer *m_timerStock = nullptr;
     QTimer *m_timer1 = nullptr;
+    QTimer *m_timerPluginCheckVer = nullptr;
     QList<QLabel *> m_links;
 };

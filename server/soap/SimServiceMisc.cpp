@@ -3,6 +3,7 @@
 #include "Access.h"
 #include "LoginLogo.h"
 #include "PinyinInitials.h"
+#include "PluginCatalog.h"
 #include "ServedFiles.h"
 #include "SimService.h"
 #include "UserRegistry.h"
@@ -23,17 +24,18 @@ QString encoded(const QString &value)
 /// An address on this server; `query` pairs are percent-encoded.
 QString address(World &world, const QString &path, const QList<std::pair<QString, QString>> &query = {})
 {
-    QString url = world.config.publicBase + path;
+    QString url = world.config.baseAddress() + path;
     for (qsizetype i = 0; i < query.size(); ++i) {
         url += (i == 0 ? u'?' : u'&') + query[i].first + u'=' + encoded(query[i].second);
     }
     return url;
 }
 
-/// The personal pages are handed out only to the user whose password comes with the request.
-void requirePassword(World &world, const QString &userName, const QString &password)
+/// The personal pages are handed out only to the user whose password comes with the request. The check is
+/// throttled as logins are, or it would be a way round the login throttle.
+void requirePassword(World &world, const QString &address, const QString &userName, const QString &password)
 {
-    if (!UserRegistry::verify(world, userName, password)) {
+    if (!UserRegistry::verifyThrottled(world, userName, password, address)) {
         Access::refuse(u"用户名或密码错误。"_s);
     }
 }
@@ -58,7 +60,7 @@ NS_service::ResultType<NS_service::String> SimService::URL_ModifiedPassPage(cons
                                                                             const NS_service::String &openusername)
 {
     Q_UNUSED(openusername);
-    requirePassword(m_world, username, password);
+    requirePassword(m_world, m_caller.address, username, password);
     return address(m_world, u"/user/password"_s, {{u"user"_s, username}});
 }
 
@@ -74,7 +76,7 @@ NS_service::ResultType<NS_service::String> SimService::URL_InvitPage(const NS_se
                                                                      const NS_service::String &openusername)
 {
     Q_UNUSED(openusername);
-    requirePassword(m_world, username, password);
+    requirePassword(m_world, m_caller.address, username, password);
     return address(m_world, u"/invite"_s, {{u"user"_s, username}});
 }
 
@@ -97,7 +99,7 @@ NS_service::ResultType<NS_service::String> SimService::URL_MainPage(const NS_ser
                                                                     const NS_service::String &password,
                                                                     const NS_service::String &openusername)
 {
-    requirePassword(m_world, username, password);
+    requirePassword(m_world, m_caller.address, username, password);
     const QString whose = openusername.trimmed().isEmpty() ? username : openusername.trimmed();
     return address(m_world, u"/user/"_s + encoded(whose));
 }
@@ -105,21 +107,21 @@ NS_service::ResultType<NS_service::String> SimService::URL_MainPage(const NS_ser
 NS_service::ResultType<NS_service::String> SimService::URL_chongzhi(const NS_service::String &username,
                                                                     const NS_service::String &password)
 {
-    requirePassword(m_world, username, password);
+    requirePassword(m_world, m_caller.address, username, password);
     return address(m_world, u"/pay/recharge"_s, {{u"user"_s, username}});
 }
 
 NS_service::ResultType<NS_service::String> SimService::URL_change(const NS_service::String &username,
                                                                   const NS_service::String &password)
 {
-    requirePassword(m_world, username, password);
+    requirePassword(m_world, m_caller.address, username, password);
     return address(m_world, u"/vip"_s, {{u"user"_s, username}});
 }
 
 NS_service::ResultType<NS_service::String> SimService::URL_chatLoginUrl(const NS_service::String &username,
                                                                         const NS_service::String &password)
 {
-    requirePassword(m_world, username, password);
+    requirePassword(m_world, m_caller.address, username, password);
     return address(m_world, u"/chat/login"_s, {{u"user"_s, username}});
 }
 
@@ -127,7 +129,7 @@ NS_service::ResultType<NS_service::String> SimService::URL_getLogin(const NS_ser
                                                                     const NS_service::String &password,
                                                                     const NS_service::String &targURL)
 {
-    requirePassword(m_world, username, password);
+    requirePassword(m_world, m_caller.address, username, password);
     return address(m_world, u"/login"_s, {{u"user"_s, username}, {u"next"_s, targURL}});
 }
 
@@ -194,13 +196,22 @@ NS_service::ResultType<NS_service::PluginInfo> SimService::get_pluginInfo_zy(con
                                                                              const NS_service::String &zy)
 {
     Q_UNUSED(zy);
-    // No plug-in is offered, so no identifier names one.
     NS_service::PluginInfo info;
     info.clsd = pluginCLSD;
     info.ret = false;
     info.FileNameList = QStringList();
     info.FileNameList_download = QStringList();
     info.FileLenList = QList<qint32>();
+    if (const auto plugin = PluginCatalog::find(m_world.config.pluginDir, pluginCLSD)) {
+        const QString download = PluginCatalog::downloadPath(plugin->library);
+        info.ret = true;
+        info.ver = plugin->version;
+        info.FileNameList->append(plugin->library);
+        info.FileNameList_download->append(m_world.config.baseAddress() + download);
+        info.FileLenList->append(qint32(PluginCatalog::compressed(m_world.config.pluginDir, download.section(u'/', -1))
+                                            .value_or(QByteArray())
+                                            .size()));
+    }
     return info;
 }
 
@@ -211,6 +222,10 @@ NS_service::ResultType<NS_service::PluginList> SimService::get_pluginList_zy(con
     list.ret = true;
     list.lst = QStringList();
     list.CLSDlst = QStringList();
+    for (const PluginCatalog::Plugin &plugin : PluginCatalog::read(m_world.config.pluginDir)) {
+        list.lst->append(plugin.library);
+        list.CLSDlst->append(plugin.clsd);
+    }
     return list;
 }
 
