@@ -3,20 +3,33 @@
 #include "MessageBox.h"
 #include "QtTranslation.h"
 #include "StartUp.h"
+#include "TAboutBox.h"
 #include "TFrameBuy.h"
 #include "TFrameBuypre.h"
 #include "TFrameCheDan.h"
 #include "TFrameChiGu.h"
+#include "TFrameJiaoYiLiuShui.h"
+#include "TFrameMaiKong.h"
+#include "TFramePingCang.h"
 #include "TFrameSell.h"
 #include "TFrameSellpre.h"
+#include "TFrameYingKui.h"
 #include "TLoginFrm.h"
 #include "TMainForm.h"
+#include "TSettingsFrm.h"
 
 #include <QApplication>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+template <class Dialog> void offerDialog(const QString &caption)
+{
+    TMainForm::registerDialog(caption, [](QWidget *owner, Option::AppContext &context) {
+        return static_cast<QDialog *>(new Dialog(owner, context));
+    });
+}
 
 template <class Pane> void offer(const QString &entry)
 {
@@ -38,6 +51,12 @@ int main(int argc, char **argv)
     offer<TFrameBuypre>(u"埋单买入"_s);
     offer<TFrameSellpre>(u"埋单卖出"_s);
     offer<TFrameCheDan>(u"撤单操作"_s);
+    offer<TFrameMaiKong>(u"卖空操作"_s);
+    offer<TFramePingCang>(u"平仓操作"_s);
+    offer<TFrameYingKui>(u"盈亏设置"_s);
+    offer<TFrameJiaoYiLiuShui>(u"交易流水"_s);
+    offerDialog<TSettingsFrm>(u"设置"_s);
+    offerDialog<TAboutBox>(TMainForm::aboutBoxCaption());
 
     Option::StartUp::Seams seams;
     seams.setTitle = [](const QString &title) { MessageBox::setApplicationTitle(title); };

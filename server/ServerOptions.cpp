@@ -86,8 +86,38 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
             options.starterHoldings = true;
             continue;
         }
-        static const QStringList valued = {u"--db"_s,   u"--pg"_s,  u"--listen"_s,      u"--clock"_s, u"--seed"_s,
-                                           u"--data"_s, u"--web"_s, u"--public-base"_s, u"--server"_s};
+        if (name == u"--check"_s) {
+            if (inlineValue) {
+                return usageError(u"--check takes no value"_s);
+            }
+            options.auditCheck = true;
+            continue;
+        }
+        if (name == u"--single-login"_s) {
+            if (inlineValue) {
+                return usageError(u"--single-login takes no value"_s);
+            }
+            options.singleLogin = true;
+            serveOnly.append(name);
+            continue;
+        }
+        if (name == u"--session-idle"_s) {
+            if (!inlineValue && i + 1 >= arguments.size()) {
+                return usageError(u"--session-idle needs a value"_s);
+            }
+            const QString value = inlineValue ? *inlineValue : arguments[++i];
+            bool ok = false;
+            options.sessionIdleMinutes = value.toInt(&ok);
+            if (!ok || options.sessionIdleMinutes < 1 || options.sessionIdleMinutes > 7 * 24 * 60) {
+                return usageError(u"--session-idle wants minutes from 1 to 10080, not '%1'"_s.arg(value));
+            }
+            serveOnly.append(name);
+            continue;
+        }
+        static const QStringList valued = {u"--db"_s,     u"--pg"_s,   u"--listen"_s,   u"--clock"_s,
+                                           u"--seed"_s,   u"--data"_s, u"--web"_s,      u"--public-base"_s,
+                                           u"--server"_s, u"--url"_s,  u"--tls-cert"_s, u"--tls-key"_s,
+                                           u"--plugins"_s};
         if (!valued.contains(name)) {
             return usageError(u"unknown option %1"_s.arg(name));
         }
@@ -132,10 +162,18 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
                     u"--server wants NAME=http://host:port/webservice/service.asmx, not '%1'"_s.arg(value));
             }
             options.servers.append({serverName, url.toString()});
+        } else if (name == u"--tls-cert"_s) {
+            options.tlsCertFile = value;
+        } else if (name == u"--tls-key"_s) {
+            options.tlsKeyFile = value;
         } else if (name == u"--data"_s) {
             options.dataDir = value;
         } else if (name == u"--web"_s) {
             options.webDir = value;
+        } else if (name == u"--plugins"_s) {
+            options.pluginDir = value;
+        } else if (name == u"--url"_s) {
+            options.announcementUrl = value;
         } else {
             const QUrl url(value, QUrl::StrictMode);
             if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty()) {
@@ -150,19 +188,70 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
 
     if (!positional.isEmpty() && positional.first() == u"adduser"_s) {
         options.command = Command::AddUser;
-        if (positional.size() != 3) {
-            return usageError(u"adduser wants NAME and PASSWORD"_s);
+        if (positional.size() != 2 && positional.size() != 3) {
+            return usageError(u"adduser wants NAME and PASSWORD (or NAME alone, the password on standard input)"_s);
         }
         if (!serveOnly.isEmpty()) {
             return usageError(u"adduser takes only --vip, --starter-holdings, --db, --data and --seed, not %1"_s.arg(
                 serveOnly.first()));
         }
         options.userName = positional[1];
-        options.password = positional[2];
+        options.passwordFromInput = positional.size() == 2;
+        options.password = options.passwordFromInput ? QString() : positional[2];
+    } else if (!positional.isEmpty() &&
+               (positional.first() == u"announce"_s || positional.first() == u"announcements"_s ||
+                positional.first() == u"unannounce"_s)) {
+        const QString command = positional.first();
+        if (options.vip || options.starterHoldings) {
+            return usageError(u"%1 belongs to adduser"_s.arg(options.vip ? u"--vip"_s : u"--starter-holdings"_s));
+        }
+        const QStringList allowed = command == u"announce"_s ? QStringList{u"--url"_s} : QStringList();
+        for (const QString &option : std::as_const(serveOnly)) {
+            if (!allowed.contains(option)) {
+                return usageError(u"%1 takes only %2--db, not %3"_s.arg(
+                    command, command == u"announce"_s ? u"--url and "_s : QString(), option));
+            }
+        }
+        if (command == u"announce"_s) {
+            if (positional.size() != 2) {
+                return usageError(u"announce wants one TEXT (quote it)"_s);
+            }
+            options.command = Command::Announce;
+            options.announcementText = positional[1];
+        } else if (command == u"announcements"_s) {
+            if (positional.size() != 1) {
+                return usageError(u"announcements takes no arguments"_s);
+            }
+            options.command = Command::ListAnnouncements;
+        } else {
+            bool ok = false;
+            options.announcementId = positional.size() == 2 ? positional[1].toLongLong(&ok) : 0;
+            if (!ok || options.announcementId <= 0) {
+                return usageError(u"unannounce wants the ID that 'simserver announcements' shows"_s);
+            }
+            options.command = Command::Unannounce;
+        }
+    } else if (!positional.isEmpty() && positional.first() == u"audit"_s) {
+        options.command = Command::Audit;
+        if (options.vip || options.starterHoldings || !serveOnly.isEmpty()) {
+            return usageError(u"audit takes only --check and --db"_s);
+        }
+        if (positional.size() != (options.auditCheck ? 1 : 2)) {
+            return usageError(u"audit wants an ACCOUNT id or a USER name, or --check alone"_s);
+        }
+        options.auditSubject = options.auditCheck ? QString() : positional[1];
     } else if (!positional.isEmpty()) {
         return usageError(u"unexpected argument '%1'"_s.arg(positional.first()));
+    } else if (!options.announcementUrl.isEmpty()) {
+        return usageError(u"--url belongs to announce"_s);
     } else if (options.vip || options.starterHoldings) {
         return usageError(u"%1 belongs to adduser"_s.arg(options.vip ? u"--vip"_s : u"--starter-holdings"_s));
+    }
+    if (options.auditCheck && options.command != Command::Audit) {
+        return usageError(u"--check belongs to audit"_s);
+    }
+    if (options.tlsCertFile.isEmpty() != options.tlsKeyFile.isEmpty()) {
+        return usageError(u"--tls-cert and --tls-key go together"_s);
     }
     if (databaseGiven && !options.postgresUrl.isEmpty()) {
         return usageError(u"--db and --pg exclude each other"_s);
@@ -189,10 +278,18 @@ QString ServerOptions::usage()
     return u"Usage:\n"
            "  simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock MODE] [--seed N]\n"
            "            [--data DIR] [--web DIR] [--public-base URL] [--server NAME=URL ...]\n"
-           "  simserver adduser NAME PASSWORD [--vip] [--starter-holdings] [--db PATH]\n"
+           "            [--tls-cert FILE --tls-key FILE] [--session-idle N] [--single-login]\n"
+           "            [--plugins DIR]\n"
+           "  simserver adduser NAME [PASSWORD] [--vip] [--starter-holdings] [--db PATH]\n"
+           "  simserver announce TEXT [--url URL] [--db PATH]\n"
+           "  simserver announcements [--db PATH]\n"
+           "  simserver unannounce ID [--db PATH]\n"
+           "  simserver audit ACCOUNT|USER [--db PATH]\n"
+           "  simserver audit --check [--db PATH]\n"
            "  simserver --help\n"
            "\n"
-           "Runs the trading-simulation service, or registers a user in its database.\n"
+           "Runs the trading-simulation service, registers a user in its database, or adds, lists and\n"
+           "removes the announcements its clients scroll.\n"
            "\n"
            "  --db PATH          SQLite database (default %1)\n"
            "  --pg URL           PostgreSQL database (not built in yet)\n"
@@ -201,12 +298,26 @@ QString ServerOptions::usage()
            "  --seed N           seed of the simulated market (default 1)\n"
            "  --data DIR         folder holding stocks.csv\n"
            "  --web DIR          folder holding the quotes pages' chart library (node_modules of web/)\n"
-           "  --public-base URL  the server's address as clients reach it (default http://HOST:PORT)\n"
+           "  --plugins DIR      folder of the client plug-ins offered for download, listed in its\n"
+           "                     plugins.ini (default: none offered)\n"
+           "  --public-base URL  the server's address as clients reach it (default http://HOST:PORT, or\n"
+           "                     https:// with --tls-cert)\n"
            "  --server NAME=URL  a trading server offered at login (repeat in list order; default: this\n"
            "                     server alone, named 明沼主站)\n"
+           "  --tls-cert FILE    serve https with this PEM certificate (chain); needs --tls-key\n"
+           "  --tls-key FILE     the certificate's PEM private key\n"
+           "  --session-idle N   a login session ends after N minutes without a call (default 120)\n"
+           "  --single-login     a login ends the same user's sessions from other addresses\n"
+           "  PASSWORD           adduser: at least 6 characters; without it, one line of standard input\n"
+           "                     (not echoed on a terminal)\n"
            "  --vip              adduser: make the user a member with a VIP account\n"
            "  --starter-holdings adduser: give each account a few settled holdings bought on the\n"
-           "                     previous trading morning, so selling works at once (for demos)\n"_s.arg(
+           "                     previous trading morning, so selling works at once (for demos)\n"
+           "  --url URL          announce: the http:// or https:// page the announcement opens\n"
+           "  ACCOUNT|USER       audit: print the changes to an account (its id), or to a user and all\n"
+           "                     their accounts (a name)\n"
+           "  --check            audit: replay the whole audit log from zero and compare every account's\n"
+           "                     figures with the stored ones; exits 1 on any difference\n"_s.arg(
                defaultDatabasePath());
 }
 

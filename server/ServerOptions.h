@@ -10,7 +10,10 @@ namespace sim {
 /// The command line of simserver:
 ///   simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock exchange|always-open|fixed:ISO-TIME]
 ///             [--seed N] [--data DIR] [--web DIR] [--public-base URL] [--server NAME=URL ...]
-///   simserver adduser NAME PASSWORD [--vip] [--starter-holdings] [--db PATH] [--data DIR] [--seed N]
+///             [--tls-cert FILE --tls-key FILE] [--session-idle N] [--single-login] [--plugins DIR]
+///   simserver adduser NAME [PASSWORD] [--vip] [--starter-holdings] [--db PATH] [--data DIR] [--seed N]
+///   simserver announce TEXT [--url URL] [--db PATH] | simserver announcements | simserver unannounce ID
+///   simserver audit ACCOUNT|USER [--db PATH] | simserver audit --check [--db PATH]
 ///   simserver --help
 /// Options also take the form --name=value.
 class ServerOptions
@@ -20,6 +23,10 @@ public:
     {
         Serve,
         AddUser,
+        Announce,
+        ListAnnouncements,
+        Unannounce,
+        Audit,
         Help,
     };
 
@@ -38,15 +45,33 @@ public:
     QString dataDir;
     /// The folder of the browser-side packages (web/, with node_modules) that the quotes pages load.
     QString webDir;
-    /// As clients reach the server, without a trailing slash; empty means http://HOST:PORT of the listener.
+    /// The client plug-ins offered, listed in plugins.ini there; empty offers none.
+    QString pluginDir;
+    /// As clients reach the server, without a trailing slash; empty means http(s)://HOST:PORT of the listener.
     QString publicBase;
     /// The trading servers offered at login, in order, as (name, service address); empty means this one alone.
     QList<QPair<QString, QString>> servers;
+    /// PEM certificate and key: https instead of http. Both or neither.
+    QString tlsCertFile;
+    QString tlsKeyFile;
+    /// Minutes without a call after which a login session ends.
+    int sessionIdleMinutes = 120;
+    /// A login ends the same user's sessions from other addresses (the heartbeat answer says so to clients).
+    bool singleLogin = false;
     // adduser
     QString userName;
     QString password;
+    /// adduser without PASSWORD: the program reads it from standard input.
+    bool passwordFromInput = false;
     bool vip = false;
     bool starterHoldings = false;
+    // announce, unannounce
+    QString announcementText;
+    QString announcementUrl;
+    qint64 announcementId = 0;
+    // audit: an account id or a user name, or --check for the whole log
+    QString auditSubject;
+    bool auditCheck = false;
 
     /// Reads the arguments after the program name. `executableDir` places the default data folder; empty
     /// means the running program's folder.

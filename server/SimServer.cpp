@@ -1,6 +1,7 @@
 #include "SimServer.h"
 
 #include "Caller.h"
+#include "CsrfGuard.h"
 #include "Database.h"
 #include "ExpertPages.h"
 #include "HttpFront.h"
@@ -8,6 +9,8 @@
 #include "MarketClock.h"
 #include "MarketLoop.h"
 #include "MarketPages.h"
+#include "PageGuard.h"
+#include "PluginFiles.h"
 #include "QuotePages.h"
 #include "Schema.h"
 #include "SimService.h"
@@ -49,8 +52,21 @@ std::unique_ptr<Database> openDatabase(const ServerOptions &options)
     }
 }
 
+/// The forms' signing secret lives beside the database, so it outlives restarts; an in-memory one has none.
+QString csrfSecretPath(const QString &databasePath)
+{
+    const bool inMemory =
+        databasePath.isEmpty() || databasePath == u":memory:"_s || databasePath.startsWith(u"file::memory:"_s);
+    return inMemory ? QString() : databasePath + u"-websecret"_s;
+}
+
+bool isLoopback(const QString &host)
+{
+    return host == u"localhost"_s || host == u"::1"_s || host.startsWith(u"127."_s);
+}
+
 /// Clients need an address they can reach; a wildcard listener is reached through loopback at least.
-QString baseFromListener(const QString &host, int port)
+QString baseFromListener(const QString &host, int port, bool tls)
 {
     QString reachable = host;
     if (host == u"0.0.0.0"_s) {
@@ -61,7 +77,7 @@ QString baseFromListener(const QString &host, int port)
     if (reachable.contains(u':')) {
         reachable = u'[' + reachable + u']';
     }
-    return u"http://%1:%2"_s.arg(reachable).arg(port);
+    return u"%1://%2:%3"_s.arg(tls ? u"https"_s : u"http"_s, reachable).arg(port);
 }
 
 } // namespace
@@ -86,6 +102,7 @@ SimServer::SimServer(const ServerOptions &options, Setup setup) : m_options(opti
     }
     m_market = std::make_unique<Market>(*m_universe, options.seed);
     m_world = std::make_unique<World>(World{*m_db, *m_market, *m_clock, PasswordHasher(setup.hashing), ServerConfig{}});
+    m_world->sessions->configure({std::chrono::minutes(options.sessionIdleMinutes), options.singleLogin});
 }
 
 SimServer::~SimServer()
@@ -99,7 +116,11 @@ int SimServer::start()
     if (const QString problem = m_world->config.feeProblem(); !problem.isEmpty()) {
         throw std::runtime_error(problem.toStdString());
     }
+    const QByteArray csrfSecret = CsrfGuard::loadSecret(csrfSecretPath(m_options.databasePath));
     m_front = std::make_unique<HttpFront>();
+    if (!m_options.tlsCertFile.isEmpty()) {
+        m_front->useTls(m_options.tlsCertFile, m_options.tlsKeyFile);
+    }
     if (!m_setup.logRequests) {
         m_front->setLogSink({});
     }
@@ -110,17 +131,27 @@ int SimServer::start()
         server.url = url;
         m_world->config.servers.append(server);
     }
-    m_world->config.publicBase =
-        m_options.publicBase.isEmpty() ? baseFromListener(m_options.listenHost, port) : m_options.publicBase;
+    m_world->config.publicBase = m_options.publicBase.isEmpty()
+                                     ? baseFromListener(m_options.listenHost, port, m_front->usesTls())
+                                     : m_options.publicBase;
+    // Reached from other machines with no address configured: hand out the one each request used.
+    m_world->config.baseFromRequest = m_options.publicBase.isEmpty() && !isLoopback(m_options.listenHost);
+    m_world->config.pluginDir = m_options.pluginDir;
 
     World &world = *m_world;
-    m_front->addHandler(std::make_unique<SoapHandler>(
-        [&world](const NS_service::MyHeader &header) { return SimService::forHeader(world, header); },
-        world.config.serviceAddress()));
-    m_front->addHandler(std::make_unique<WebPages>(world));
-    m_front->addHandler(std::make_unique<MarketPages>(world));
-    m_front->addHandler(std::make_unique<QuotePages>(world, m_options.webDir));
-    m_front->addHandler(std::make_unique<ExpertPages>(world));
+    const auto guarded = [&world](std::unique_ptr<IRequestHandler> handler) {
+        return std::make_unique<PageGuard>(world.config, std::move(handler));
+    };
+    m_front->addHandler(guarded(std::make_unique<SoapHandler>(
+        [&world](const SoapCall &call) {
+            return SimService::forHeader(world, call.header, call.remoteAddress, call.operation);
+        },
+        world.config.serviceAddress())));
+    m_front->addHandler(guarded(std::make_unique<WebPages>(world, csrfSecret)));
+    m_front->addHandler(guarded(std::make_unique<MarketPages>(world)));
+    m_front->addHandler(guarded(std::make_unique<QuotePages>(world, m_options.webDir)));
+    m_front->addHandler(guarded(std::make_unique<ExpertPages>(world)));
+    m_front->addHandler(guarded(std::make_unique<PluginFiles>(world)));
     m_front->start();
 
     m_loop = std::make_unique<MarketLoop>(world);
@@ -162,6 +193,10 @@ qint64 SimServer::createUser(const QString &name, const QString &password, bool 
 qint64 SimServer::createUser(const ServerOptions &options, const QString &name, const QString &password, bool vip,
                              PasswordHasher::Strength hashing)
 {
+    // The same rules as the registration page, checked before the database is touched.
+    if (const QString problem = WebPages::registrationProblem(name, password); !problem.isEmpty()) {
+        throw std::invalid_argument(problem.toStdString());
+    }
     std::unique_ptr<Database> db = openDatabase(options);
     // Registering touches neither prices nor time, so no stocks are loaded.
     const Universe noStocks;
@@ -169,6 +204,11 @@ qint64 SimServer::createUser(const ServerOptions &options, const QString &name, 
     MarketClock clock;
     World world{*db, market, clock, PasswordHasher(hashing), ServerConfig{}};
     return UserRegistry::create(world, name, password, vip);
+}
+
+std::unique_ptr<Database> SimServer::openStore(const ServerOptions &options)
+{
+    return openDatabase(options);
 }
 
 int SimServer::addStarterHoldings(const ServerOptions &options, qint64 userId, const QString &name)

@@ -38,7 +38,9 @@ public:
     SimServer &operator=(const SimServer &) = delete;
 
     /// Listens, starts serving and starts the market loop; returns the bound port. Throws std::runtime_error
-    /// when a fee rate of world().config is unusable (nothing is started then) or the address cannot be bound.
+    /// when a fee rate of world().config is unusable (nothing is started then), the TLS certificate or key is
+    /// missing, unreadable or mismatched, the web forms' secret beside the database (DB-websecret) cannot be
+    /// read or made, or the address cannot be bound.
     int start();
     /// Stops the market loop and the front. False when the front's threads did not end within `timeout`.
     bool stop(std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -50,13 +52,17 @@ public:
     /// Registers a user in this server's database; returns the user id. Throws std::invalid_argument with a
     /// Chinese message for a bad or taken name.
     qint64 createUser(const QString &name, const QString &password, bool vip = false);
-    /// The same for `simserver adduser`, without starting a server.
+    /// The same for `simserver adduser`, without starting a server, and with the registration page's rules
+    /// (WebPages::registrationProblem: no formula-like name, a password of 6 characters or more).
     static qint64 createUser(const ServerOptions &options, const QString &name, const QString &password, bool vip,
                              PasswordHasher::Strength hashing = PasswordHasher::Strength::Interactive);
 
     /// Gives each account of the user a few holdings bought at the market on the previous trading morning,
     /// settled, so they can be sold today (a demo user can try every order at once). Returns the fills.
     static int addStarterHoldings(const ServerOptions &options, qint64 userId, const QString &name);
+
+    /// The database of `options`, opened and migrated as the server does, for commands that only edit it.
+    static std::unique_ptr<Database> openStore(const ServerOptions &options);
 
 private:
     ServerOptions m_options;
