@@ -1,6 +1,7 @@
 #include "SoapEnvelope.h"
 
 #include <sstream>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -72,10 +73,22 @@ pugi::xml_node startEnvelope(pugi::xml_document &document, const MyHeader *heade
 
 std::string toString(const pugi::xml_document &document)
 {
+    // pugixml writes a carriage return in a value as it is, and every XML reader turns it into a line feed: it
+    // goes out as a character reference so the value arrives as it was sent. Names and markup never hold one.
     struct Writer : pugi::xml_writer
     {
         std::string out;
-        void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
+        void write(const void *data, size_t size) override
+        {
+            const std::string_view chunk(static_cast<const char *>(data), size);
+            size_t start = 0;
+            for (size_t cr = chunk.find('\r'); cr != std::string_view::npos; cr = chunk.find('\r', start)) {
+                out.append(chunk.substr(start, cr - start));
+                out.append("&#13;");
+                start = cr + 1;
+            }
+            out.append(chunk.substr(start));
+        }
     } writer;
     writer.out.reserve(4096);
     document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);

@@ -20,6 +20,26 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+/// The position of the '>' that ends the tag whose name starts at `pos`: the first one outside a quoted attribute
+/// value; the buffer's size when there is none.
+size_t endOfTag(std::string_view buffer, size_t pos)
+{
+    char quote = 0;
+    for (; pos < buffer.size(); ++pos) {
+        const char c = buffer[pos];
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    return pos;
+}
+
 [[noreturn]] void unreadable(const pugi::xml_node &element, const char *kind)
 {
     throw ServiceFault(u"unreadable answer: element %1 holds \"%2\", not %3"_s.arg(
@@ -197,41 +217,59 @@ XmlFragment readFragment(const pugi::xml_node &element, const Source &source)
     if (offset <= 0 || size_t(offset) >= buffer.size()) {
         return {};
     }
-    // End of the start tag: the first '>' outside a quoted attribute value.
-    size_t pos = size_t(offset);
-    char quote = 0;
-    for (; pos < buffer.size(); ++pos) {
-        const char c = buffer[pos];
-        if (quote) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
-        }
-    }
+    size_t pos = endOfTag(buffer, size_t(offset));
     if (pos >= buffer.size() || buffer[pos - 1] == '/') {
         return {}; // <x/>: no content
     }
     const size_t begin = pos + 1;
-    // The end tag lies before the first node that follows the element in document order.
-    size_t limit = buffer.size();
-    for (pugi::xml_node node = element; node; node = node.parent()) {
-        if (pugi::xml_node next = node.next_sibling()) {
-            if (next.offset_debug() > 0) {
-                limit = size_t(next.offset_debug());
+    // The end tag that closes the element, counting the elements inside: comments, CDATA sections, processing
+    // instructions and attribute values are stepped over whole, so an end tag written inside one of them is not
+    // taken for it.
+    int depth = 0;
+    pos = begin;
+    for (;;) {
+        const size_t open = buffer.find('<', pos);
+        if (open == std::string_view::npos) {
+            return {};
+        }
+        const std::string_view rest = buffer.substr(open);
+        std::string_view opening;
+        std::string_view closing;
+        if (rest.starts_with("<!--")) {
+            opening = "<!--";
+            closing = "-->";
+        } else if (rest.starts_with("<![CDATA[")) {
+            opening = "<![CDATA[";
+            closing = "]]>";
+        } else if (rest.starts_with("<?")) {
+            opening = "<?";
+            closing = "?>";
+        }
+        if (!closing.empty()) {
+            const size_t end = buffer.find(closing, open + opening.size());
+            if (end == std::string_view::npos) {
+                return {};
             }
-            break;
+            pos = end + closing.size();
+        } else if (rest.starts_with("<!")) {
+            pos = endOfTag(buffer, open + 2) + 1; // a declaration: no element
+        } else if (rest.starts_with("</")) {
+            if (depth == 0) {
+                return XmlFragment{QString::fromUtf8(buffer.substr(begin, open - begin))};
+            }
+            --depth;
+            pos = open + 2;
+        } else {
+            pos = endOfTag(buffer, open + 1);
+            if (pos >= buffer.size()) {
+                return {};
+            }
+            if (buffer[pos - 1] != '/') {
+                ++depth;
+            }
+            ++pos;
         }
     }
-    const std::string closing = std::string("</") + element.name();
-    const size_t end = buffer.substr(0, limit).rfind(closing);
-    if (end == std::string_view::npos || end < begin) {
-        return {};
-    }
-    return XmlFragment{QString::fromUtf8(buffer.substr(begin, end - begin))};
 }
 
 } // namespace NS_service::xml

@@ -14,7 +14,7 @@ namespace {
 
 const QString ns = u"http://brightfen.com/webservice/"_s;
 
-/// Gives every element a distinctive value (text with markup characters and Chinese, negative numbers,
+/// Gives every element a distinctive value (text with markup characters, line ends and Chinese, negative numbers,
 /// lists of two), so that a dropped, swapped or mangled element shows.
 struct Filler
 {
@@ -22,7 +22,7 @@ struct Filler
 
     void fill(const char *name, QString &value)
     {
-        value = QString::fromLatin1(name) + u"<值&\"'>"_s + QString::number(seed++);
+        value = QString::fromLatin1(name) + u"<值&\"'>\r\n\t"_s + QString::number(seed++);
     }
     void fill(const char *, qint32 &value) { value = -1000 - seed++; }
     void fill(const char *, quint32 &value) { value = 4000000000u + quint32(seed++); }

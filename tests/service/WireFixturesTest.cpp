@@ -150,6 +150,34 @@ TEST(WireAnswers, DataSetIsKeptVerbatim)
     EXPECT_TRUE(xml.contains(u"<xs:element name=\"label\" type=\"xs:string\" minOccurs=\"0\" />"_s));
 }
 
+TEST(WireAnswers, DataSetIsExactlyTheContentOfItsElement)
+{
+    // The result's own end tag written in a comment, CDATA, a processing instruction or an attribute value, or a
+    // nested element of the same name, must not end the data set early or late.
+    const struct
+    {
+        std::string content;
+        std::string afterResult;
+        std::string afterEnvelope;
+    } cases[] = {
+        {"<t>1</t>", "", "<!-- </ChiGU_query_DataSetResult> -->"},
+        {"<t>1</t>", "<!-- </ChiGU_query_DataSetResult> --><x/>", ""},
+        {"<t a=\"/>\" b='</ChiGU_query_DataSetResult>'>1</t><!-- </ChiGU_query_DataSetResult> -->", "", ""},
+        {"<t><![CDATA[</ChiGU_query_DataSetResult>]]></t><?pi </ChiGU_query_DataSetResult>?>", "", ""},
+        {"<ChiGU_query_DataSetResult>nested</ChiGU_query_DataSetResult><e/>", "<x/>", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string text = "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                                 "<ChiGU_query_DataSetResponse xmlns=\"http://brightfen.com/webservice/\">"
+                                 "<ChiGU_query_DataSetResult>" +
+                                 c.content + "</ChiGU_query_DataSetResult>" + c.afterResult +
+                                 "</ChiGU_query_DataSetResponse></soap:Body></soap:Envelope>" + c.afterEnvelope;
+        const auto dataSet = soap::readResponse<Op::ChiGU_query_DataSet>(text);
+        ASSERT_TRUE(dataSet.has_value() && dataSet->schema.has_value()) << text;
+        EXPECT_EQ(dataSet->schema->xml.toStdString(), c.content) << text;
+    }
+}
+
 TEST(WireAnswers, FaultsAndUnreadableAnswersAreServiceFaults)
 {
     try {
