@@ -69,7 +69,8 @@ QList<ReportColumn> TFrameJiaoYiLiuShui::columns()
                                    u"成交金额"_s, u"扣除费用"_s, u"合计金额"_s, u"冻结资金"_s, u"交易盈亏"_s}) {
         columns.append({caption, 70, ReportList::Number});
     }
-    columns.append({u"交易时间"_s, 70, ReportList::DateTime});
+    // Wide enough for the whole "yyyy-MM-dd hh:mm:ss" text; the link range over code and name is unaffected.
+    columns.append({u"交易时间"_s, 140, ReportList::DateTime});
     columns.append({u"结果"_s, 70, ReportList::Text});
     return columns;
 }
