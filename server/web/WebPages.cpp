@@ -206,7 +206,8 @@ std::optional<qint64> WebPages::signedIn(const HttpRequest &request) const
     if (name.isEmpty() || password.isEmpty()) {
         return std::nullopt;
     }
-    return UserRegistry::verify(m_world, name, password);
+    // Behind the same throttle as the client's login, so the pages are no way around it.
+    return UserRegistry::verifyThrottled(m_world, name, password, request.remoteAddress);
 }
 
 QString WebPages::home() const

@@ -184,6 +184,17 @@ TEST_F(WebPagesTest, PaymentPagesUpgradeAndRecharge)
     EXPECT_EQ(scalar("SELECT cash FROM accounts WHERE id = ?", vip), 1'000'000'00 + 20'000'00);
 }
 
+TEST_F(WebPagesTest, PagesThatAskForThePasswordAreThrottledLikeTheLogin)
+{
+    addUser(u"张三"_s);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        post(u"/vip"_s, {{u"user"_s, u"张三"_s}, {u"password"_s, u"guess%1"_s.arg(attempt)}});
+    }
+    // The right password now gets the wrong-password answer, and the membership does not change.
+    EXPECT_TRUE(post(u"/vip"_s, {{u"user"_s, u"张三"_s}, {u"password"_s, u"secret"_s}}).body.contains(u"错误"_s));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts WHERE id > ?", 0), 1);
+}
+
 TEST_F(WebPagesTest, LoginRedirectsWithinTheSiteOnly)
 {
     addUser(u"张三"_s);
