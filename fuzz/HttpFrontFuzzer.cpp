@@ -4,6 +4,7 @@
 // handler that reads every parameter the way the pages do. Every answer must start as HTTP does, and every log
 // line must stay one line.
 
+#include "EmptyService.h"
 #include "HttpFront.h"
 #include "ServiceSoap.h"
 #include "SoapHandler.h"
@@ -24,21 +25,6 @@ using namespace Qt::StringLiterals;
 using namespace NS_service;
 
 namespace {
-
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-parameter"
-class EmptyService : public ServiceSoap
-{
-public:
-#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
-    ResultType<result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override                                  \
-    {                                                                                                                  \
-        return ResultType<result_>();                                                                                  \
-    }
-#include "ServiceOperations.def"
-#undef SERVICE_OPERATION
-};
-#pragma clang diagnostic pop
 
 /// Answers every other request with what it was given, read through the accessors the pages use.
 class EchoHandler : public sim::IRequestHandler

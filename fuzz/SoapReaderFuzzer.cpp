@@ -3,6 +3,7 @@
 // Beyond not crashing, what was read must survive being written and read again unchanged, and the endpoint's
 // own answer must be an envelope the client can read.
 
+#include "EmptyService.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "ServiceSoap.h"
@@ -19,21 +20,6 @@ using namespace Qt::StringLiterals;
 using namespace NS_service;
 
 namespace {
-
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-parameter"
-class EmptyService : public ServiceSoap
-{
-public:
-#define SERVICE_OPERATION(name_, result_, ...)                                                                         \
-    ResultType<result_> name_(NS_FOR_EACH_COMMA(NS_PARAM_DECL, __VA_ARGS__)) override                                  \
-    {                                                                                                                  \
-        return ResultType<result_>();                                                                                  \
-    }
-#include "ServiceOperations.def"
-#undef SERVICE_OPERATION
-};
-#pragma clang diagnostic pop
 
 const QString namespaceUri = u"http://fuzz.invalid/"_s;
 
