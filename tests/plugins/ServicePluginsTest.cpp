@@ -1,5 +1,8 @@
 // The service's plug-in list, answered from its plug-in folder, and a client download of a listed library
 // from the in-process service through to its installation.
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+#include "PluginFiles.h"
 #include "PluginUpgradeList.h"
 #include "ServiceSoap.h"
 #include "SimServerFixture.h"
@@ -91,6 +94,27 @@ TEST_F(ServicePluginsTest, UnlistedDownloadsAreNotServed)
         thread.wait();
         EXPECT_EQ(done.size(), 0) << name.toStdString();
     }
+}
+
+TEST_F(ServicePluginsTest, AServedLibraryFollowsItsFileAndTheList)
+{
+    // Served bytes are kept between requests: a new library or a list without it must show at once.
+    sim::PluginFiles files(m_server.world());
+    const auto body = [&files] {
+        sim::HttpRequest request;
+        request.method = u"GET"_s;
+        request.path = u"/plugins/libx.so.z"_s;
+        sim::HttpResponse response;
+        EXPECT_TRUE(files.handle(request, response));
+        return response.status == 200 ? QByteArray::fromStdString(response.body) : QByteArray();
+    };
+    const auto zlib = [](const QByteArray &bytes) { return qCompress(bytes, 9).mid(4); };
+    EXPECT_EQ(body(), zlib("library bytes"));
+    EXPECT_EQ(body(), zlib("library bytes"));
+    writeFile(m_offered.filePath(u"libx.so"_s), "a newer library");
+    EXPECT_EQ(body(), zlib("a newer library"));
+    writeFile(m_offered.filePath(u"plugins.ini"_s), "[y]\nlibrary=liby.so\nclsd={y}\nversion=1\n");
+    EXPECT_TRUE(body().isEmpty());
 }
 
 } // namespace
