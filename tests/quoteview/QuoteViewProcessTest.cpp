@@ -153,6 +153,9 @@ TEST_F(QuoteViewProcessTest, PluginFolderThatCannotBeMadeShowsTheMessageOnceAndS
     // The message comes before the window.
     EXPECT_EQ(mainWindowOf(viewer.processId()), XCB_WINDOW_NONE);
     requestClose(box);
+    // Wait until the box is gone: while it is being destroyed its type can no longer be read, and it
+    // would pass for the main window.
+    ASSERT_TRUE(waitFor([&] { return !windowsOf(viewer.processId()).contains(box); })) << "the box stays";
 
     const xcb_window_t window = waitForMainWindow(viewer.processId());
     ASSERT_NE(window, XCB_WINDOW_NONE);
