@@ -1,6 +1,7 @@
 #include "XmlCodec.h"
 
 #include <charconv>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -130,6 +131,34 @@ void writeText(pugi::xml_node element, const QByteArray &value)
     setText(element, value.toBase64().constData());
 }
 
+namespace {
+
+/// Makes every text and attribute value below `node` valid UTF-8.
+void repairText(pugi::xml_node node)
+{
+    const auto repaired = [](const char *text) -> std::optional<QByteArray> {
+        const QByteArray bytes(text);
+        QByteArray valid = QString::fromUtf8(bytes).toUtf8();
+        return valid == bytes ? std::nullopt : std::optional<QByteArray>(std::move(valid));
+    };
+    for (pugi::xml_attribute attribute : node.attributes()) {
+        if (const auto text = repaired(attribute.value())) {
+            attribute.set_value(text->constData());
+        }
+    }
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            if (const auto text = repaired(child.value())) {
+                child.set_value(text->constData());
+            }
+        } else {
+            repairText(child);
+        }
+    }
+}
+
+} // namespace
+
 void writeFragment(pugi::xml_node element, const XmlFragment &value)
 {
     const QByteArray bytes = value.xml.toUtf8();
@@ -140,6 +169,11 @@ void writeFragment(pugi::xml_node element, const XmlFragment &value)
         bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
     if (!result) {
         throw ServiceFault(u"data set is not well-formed XML: %1"_s.arg(QString::fromUtf8(result.description())));
+    }
+    // A character reference to a surrogate decodes to bytes that are not UTF-8; written out like that, the data
+    // set would read back differently. Such characters become U+FFFD, as a reader of the text would make them.
+    if (bytes.contains("&#")) {
+        repairText(element);
     }
 }
 

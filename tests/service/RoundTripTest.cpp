@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <cstring>
 #include <set>
 
@@ -127,4 +129,18 @@ TEST(RoundTrip, UnspecifiedElementsStayUnspecified)
     ASSERT_EQ(back.size(), 1);
     EXPECT_FALSE(back[0].sellInfo.has_value());
     EXPECT_FALSE(back[0].loginName.has_value());
+}
+
+TEST(RoundTrip, DataSetWithACharacterReferenceToASurrogateSettlesAfterOneWrite)
+{
+    // Such a reference names no character; once written it reads as U+FFFD, and from then on stays the same.
+    using Log = Op::JiaoYiLiuShui_query_DataSet;
+    const ResultType<Log::Result> first =
+        Log::Result{XmlFragment{u"<row a=\"x&#xD800;\"><label>;&#55555;</label></row>"_s}};
+    const std::string written = soap::writeResponse<Log>(&first, ns);
+    const auto second = soap::readResponse<Log>(written);
+    ASSERT_TRUE(second && second->schema);
+    const QRegularExpression replaced(uR"(^<row a="x\x{FFFD}+"><label>;\x{FFFD}+</label></row>$)"_s);
+    EXPECT_TRUE(replaced.match(second->schema->xml).hasMatch()) << second->schema->xml.toStdString();
+    EXPECT_EQ(soap::writeResponse<Log>(&second, ns), written);
 }
