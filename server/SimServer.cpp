@@ -146,7 +146,7 @@ int SimServer::start()
         [&world](const SoapCall &call) {
             return SimService::forHeader(world, call.header, call.remoteAddress, call.operation);
         },
-        world.config.serviceAddress())));
+        SoapHandler::AddressSource([&world] { return world.config.serviceAddress(); }))));
     m_front->addHandler(guarded(std::make_unique<WebPages>(world, csrfSecret)));
     m_front->addHandler(guarded(std::make_unique<MarketPages>(world)));
     m_front->addHandler(guarded(std::make_unique<QuotePages>(world, m_options.webDir)));

@@ -116,9 +116,13 @@ void writeFault(HttpResponse &response, const QString &code, const QString &reas
 
 } // namespace
 
+SoapHandler::SoapHandler(ServiceFactory factory, AddressSource serviceAddress)
+    : m_factory(std::move(factory)), m_serviceAddress(std::move(serviceAddress)),
+      m_namespaceUri(ServiceSettings::values().namespaceUri)
+{}
+
 SoapHandler::SoapHandler(ServiceFactory factory, const QString &serviceAddress)
-    : m_factory(std::move(factory)), m_namespaceUri(ServiceSettings::values().namespaceUri),
-      m_wsdl(serviceWsdl(serviceAddress).toStdString())
+    : SoapHandler(std::move(factory), AddressSource([serviceAddress] { return serviceAddress; }))
 {}
 
 SoapHandler::SoapHandler(HeaderFactory factory, const QString &serviceAddress)
@@ -136,7 +140,7 @@ bool SoapHandler::handle(const HttpRequest &request, HttpResponse &response)
         if (request.hasQueryKey(u"wsdl")) {
             response.status = 200;
             response.contentType = u"text/xml; charset=utf-8"_s;
-            response.body = m_wsdl;
+            response.body = wsdlFor(m_serviceAddress());
         } else {
             response.setText(u"SOAP 1.2 endpoint of the trading service; its description is at ?WSDL\n"_s);
         }
@@ -149,6 +153,16 @@ bool SoapHandler::handle(const HttpRequest &request, HttpResponse &response)
     }
     answerPost(request, response);
     return true;
+}
+
+std::string SoapHandler::wsdlFor(const QString &address)
+{
+    const std::lock_guard lock(m_wsdlMutex);
+    if (m_wsdl.empty() || address != m_wsdlAddress) {
+        m_wsdl = serviceWsdl(address).toStdString();
+        m_wsdlAddress = address;
+    }
+    return m_wsdl;
 }
 
 void SoapHandler::answerPost(const HttpRequest &request, HttpResponse &response) const

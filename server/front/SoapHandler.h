@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace sim {
@@ -32,7 +33,12 @@ public:
     /// A factory that looks at the header alone.
     using HeaderFactory = std::function<std::unique_ptr<NS_service::ServiceSoap>(const NS_service::MyHeader &)>;
 
+    /// The endpoint the WSDL names, asked for each request of the WSDL: a service reached by several
+    /// addresses names the one the caller used.
+    using AddressSource = std::function<QString()>;
+
     /// `serviceAddress` is the endpoint the WSDL names.
+    SoapHandler(ServiceFactory factory, AddressSource serviceAddress);
     SoapHandler(ServiceFactory factory, const QString &serviceAddress);
     SoapHandler(HeaderFactory factory, const QString &serviceAddress);
 
@@ -43,8 +49,14 @@ public:
 private:
     void answerPost(const HttpRequest &request, HttpResponse &response) const;
 
+    /// The WSDL for `address`, made once per address in a row.
+    std::string wsdlFor(const QString &address);
+
     ServiceFactory m_factory;
+    AddressSource m_serviceAddress;
     QString m_namespaceUri;
+    std::mutex m_wsdlMutex;
+    QString m_wsdlAddress;
     std::string m_wsdl;
 };
 

@@ -194,6 +194,13 @@ TEST_F(AssembledServer, AddressesFollowTheRequestHostOnlyWhenReachedFromAfar)
     EXPECT_TRUE(serverList("192.0.2.5:8780").contains(u"<url>http://192.0.2.5:8780/webservice/service.asmx</url>"_s))
         << serverList("192.0.2.5:8780").toStdString();
     EXPECT_TRUE(invitation("192.0.2.5:8780").contains(u"http://192.0.2.5:8780/dnt/register.aspx?invite=abc"_s));
+    // The service description names the endpoint the caller reached, each caller its own.
+    for (const std::string host : {"192.0.2.5:8780", "class.example"}) {
+        const auto wsdl = m_client->Get("/webservice/service.asmx?WSDL", {{"Host", host}});
+        ASSERT_TRUE(wsdl);
+        EXPECT_NE(wsdl->body.find("location=\"http://" + host + "/webservice/service.asmx\""), std::string::npos)
+            << wsdl->body;
+    }
     // A Host that is not host[:port]: the address the connection arrived at, with the listener's port.
     for (const std::string host : {"evil.example/x?", "a@evil.example", "evil.example:8780 x"}) {
         const QString page = invitation(host);
