@@ -631,8 +631,7 @@ HttpResponse HttpFront::dispatch(const HttpRequest &request) const
                 return response;
             }
         }
-        response = HttpResponse{};
-        response.setText(u"not found\n"_s, 404);
+        response = errorResponse(404);
     } catch (const std::exception &error) {
         response = errorResponse(500);
         response.logNote = QString::fromUtf8(error.what());
@@ -758,6 +757,10 @@ HttpResponse HttpFront::errorResponse(int status)
 {
     HttpResponse response;
     response.setText(QString::number(status) + u' ' + QString::fromLatin1(reasonPhrase(status)) + u'\n', status);
+    // The front's own answers keep to the pages' rules: never framed, never sniffed as anything but text.
+    response.headers.append({u"Content-Security-Policy"_s, u"frame-ancestors 'none'"_s});
+    response.headers.append({u"X-Frame-Options"_s, u"DENY"_s});
+    response.headers.append({u"X-Content-Type-Options"_s, u"nosniff"_s});
     return response;
 }
 

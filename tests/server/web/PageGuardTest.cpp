@@ -181,6 +181,12 @@ TEST_F(AssembledServer, EveryPageForbidsFraming)
         EXPECT_EQ(answer->get_header_value("X-Frame-Options"), "DENY") << path;
         EXPECT_EQ(answer->get_header_value("Content-Security-Policy"), "frame-ancestors 'none'") << path;
     }
+    // So does the front's own answer to a path nobody serves.
+    const auto missing = m_client->Get("/no/such/page");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(missing->get_header_value("X-Frame-Options"), "DENY");
+    EXPECT_EQ(missing->get_header_value("Content-Security-Policy"), "frame-ancestors 'none'");
 }
 
 TEST_F(AssembledServer, AddressesFollowTheRequestHostOnlyWhenReachedFromAfar)
