@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QUrl>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +34,26 @@ void readSeconds(const QSettings &settings, const QString &key, int &target)
     }
 }
 
+/// The web pages, by their key in the file's [pages] section.
+const std::pair<QString, QString Config::*> pages[] = {
+    {u"quotes"_s, &Config::quotesPageBase}, {u"quoteView"_s, &Config::quoteViewPage},
+    {u"register"_s, &Config::registerPage}, {u"home"_s, &Config::homePage},
+    {u"webSite"_s, &Config::webSite},       {u"passwordRecovery"_s, &Config::passwordRecoveryPage},
+    {u"software"_s, &Config::softwarePage}, {u"chat"_s, &Config::chatPage},
+    {u"broker"_s, &Config::brokerPage},     {u"vip"_s, &Config::vipPage},
+    {u"payment"_s, &Config::paymentPage},   {u"groupApplication"_s, &Config::groupApplicationPage},
+};
+
+/// scheme://host[:port] of an absolute http or https address; empty otherwise.
+QString originOf(const QString &address)
+{
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s)) {
+        return {};
+    }
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
 } // namespace
 
 bool Config::load(const QString &path)
@@ -54,21 +77,40 @@ bool Config::load(const QString &path)
         // A relative name is beside the file that gives it, not wherever the client was started from.
         tlsCaFile = QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(caFile));
     }
-    readText(settings, u"pages/quotes"_s, quotesPageBase);
-    readText(settings, u"pages/quoteView"_s, quoteViewPage);
-    readText(settings, u"pages/register"_s, registerPage);
-    readText(settings, u"pages/home"_s, homePage);
-    readText(settings, u"pages/webSite"_s, webSite);
-    readText(settings, u"pages/passwordRecovery"_s, passwordRecoveryPage);
-    readText(settings, u"pages/software"_s, softwarePage);
-    readText(settings, u"pages/chat"_s, chatPage);
-    readText(settings, u"pages/broker"_s, brokerPage);
-    readText(settings, u"pages/vip"_s, vipPage);
-    readText(settings, u"pages/payment"_s, paymentPage);
-    readText(settings, u"pages/groupApplication"_s, groupApplicationPage);
+    for (const auto &[key, member] : pages) {
+        readText(settings, u"pages/"_s + key, this->*member);
+    }
     readText(settings, u"service/supportExtension"_s, supportExtension);
     readText(settings, u"service/contestContact"_s, contestContact);
     return true;
+}
+
+QStringList Config::loadAll(const QStringList &paths)
+{
+    QStringList read;
+    for (const QString &path : paths) {
+        if (load(path)) {
+            read.append(path);
+        }
+    }
+    pagesFollowService();
+    return read;
+}
+
+void Config::pagesFollowService()
+{
+    const Config defaults;
+    const QString from = originOf(defaults.serviceAddress);
+    const QString to = originOf(serviceAddress);
+    if (to.isEmpty() || to == from) {
+        return;
+    }
+    for (const auto &[key, member] : pages) {
+        QString &page = this->*member;
+        if (page == defaults.*member && page.startsWith(from)) {
+            page = to + page.mid(from.size());
+        }
+    }
 }
 
 NS_service::ServiceSettings::Values Config::serviceValues() const

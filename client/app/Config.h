@@ -3,11 +3,15 @@
 #include "ServiceSettings.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace Option {
 
 /// The client's deployment values: where the service and the web pages are. The defaults point at a
-/// simulation server on this machine; simtrader.conf beside the program overrides them:
+/// simulation server on this machine; simtrader.conf files override them, read in this order so that the
+/// most specific wins key by key: /etc/simtrader.conf (one file for every user of the machine, say a
+/// class's server), then the user's <configuration folder>/simtrader/simtrader.conf, then the one beside
+/// the program:
 ///
 ///     [service]
 ///     address=http://host:8780/webservice/service.asmx
@@ -60,10 +64,16 @@ struct Config
     QString contestContact = QStringLiteral("800088780");
 
     static QString fileName() { return QStringLiteral("simtrader.conf"); }
+    static QString systemFilePath() { return QStringLiteral("/etc/simtrader.conf"); }
 
     /// Overrides the values the file sets. Empty texts and time-outs that are no positive whole number
     /// of seconds are ignored. False when the file is missing or unreadable (nothing changed then).
     bool load(const QString &path);
+    /// Loads each file in turn, the most general first; the files that were read. Then the pages no file
+    /// set follow the service: one address in /etc/simtrader.conf points a class at its server.
+    QStringList loadAll(const QStringList &paths);
+    /// Moves the pages still at their defaults to the service address's scheme, host and port.
+    void pagesFollowService();
     /// The service part as the binding takes it.
     NS_service::ServiceSettings::Values serviceValues() const;
     /// Hands the service part to the binding.

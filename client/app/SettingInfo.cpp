@@ -4,6 +4,10 @@
 #include "IniFile.h"
 #include "RegistryValues.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 using namespace Qt::StringLiterals;
 
 namespace Option {
@@ -13,6 +17,18 @@ QString boolText(bool value)
 {
     return value ? u"True"_s : u"False"_s;
 }
+
+// What an atomic save needs: a writable folder for the new file, and no file in the way that may not be replaced.
+bool canBeWritten(const QString &path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+        return false;
+    }
+    return !file.exists() || (file.isFile() && file.isWritable());
+}
+
 } // namespace
 
 qint32 hookVirtualKeyFor(const QString &keyCode, qint32 current)
@@ -36,10 +52,27 @@ qint32 hookVirtualKeyFor(const QString &keyCode, qint32 current)
     return current;
 }
 
-SettingInfo::SettingInfo(QString iniPath, QString executablePath)
-    : version(QLatin1String(defaultVersion)), iniPath(std::move(iniPath)), nid(u"0"_s),
-      m_executablePath(std::move(executablePath))
+QString SettingInfo::userFolder()
 {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/simtrader"_s;
+}
+
+QString SettingInfo::saveFailedText(const QString &path)
+{
+    return u"设置未能保存：无法写入 "_s + QDir::toNativeSeparators(path);
+}
+
+SettingInfo::SettingInfo(QString iniPath, QString executablePath, QString userIniPath)
+    : version(QLatin1String(defaultVersion)), iniPath(std::move(iniPath)), nid(u"0"_s),
+      m_userIniPath(std::move(userIniPath)), m_executablePath(std::move(executablePath))
+{
+    saveFailed = [](const QString &text) { qWarning("%s", qUtf8Printable(text)); };
+    if (!m_userIniPath.isEmpty() && this->iniPath != m_userIniPath && !canBeWritten(this->iniPath)) {
+        if (!QFileInfo::exists(m_userIniPath) && QFileInfo(this->iniPath).isFile()) {
+            m_seedPath = this->iniPath;
+        }
+        this->iniPath = m_userIniPath;
+    }
     const QString stored = RegistryValues::read(RegistryValues::Name::Nid);
     if (!stored.isEmpty()) {
         nid = stored;
@@ -52,11 +85,21 @@ SettingInfo::~SettingInfo()
     WriteNid();
 }
 
+IniFile SettingInfo::readFile() const
+{
+    IniFile file(iniPath);
+    if (!file.load() && !m_seedPath.isEmpty() && !QFileInfo::exists(iniPath)) {
+        IniFile seed(m_seedPath);
+        seed.load();
+        file.setContent(seed.content());
+    }
+    return file;
+}
+
 void SettingInfo::LoadSettings()
 {
     skin = u"None"_s;
-    IniFile file(iniPath);
-    file.load();
+    const IniFile file = readFile();
     const QString s = QLatin1String(section);
     upgradeName = file.value(s, u"upgradeName"_s, u"BrightFenUpgrade.exe"_s);
     exepath = file.value(s, u"exepath"_s);
@@ -74,8 +117,7 @@ void SettingInfo::LoadSettings()
 
 bool SettingInfo::SaveSettings()
 {
-    IniFile file(iniPath);
-    file.load();
+    IniFile file = readFile();
     const QString s = QLatin1String(section);
     file.setValue(s, u"skin"_s, skin);
     file.setValue(s, u"exepath"_s, exepath);
@@ -90,7 +132,27 @@ bool SettingInfo::SaveSettings()
     file.setValue(s, u"version"_s, version);
     file.setValue(s, u"start_powon"_s, start_powon);
     file.setValue(s, u"LoginLogoPic"_s, LoginLogoPic);
-    const bool saved = file.save();
+    if (iniPath == m_userIniPath) {
+        QDir().mkpath(QFileInfo(iniPath).absolutePath());
+    }
+    bool saved = file.save();
+    QString lastTried = iniPath;
+    if (!saved && !m_userIniPath.isEmpty() && iniPath != m_userIniPath) {
+        // The program's folder refused: the whole file moves to the user's folder and stays there.
+        QDir().mkpath(QFileInfo(m_userIniPath).absolutePath());
+        IniFile moved(m_userIniPath);
+        moved.setContent(file.content());
+        saved = moved.save();
+        lastTried = m_userIniPath;
+        if (saved) {
+            iniPath = m_userIniPath;
+        }
+    }
+    if (saved) {
+        m_seedPath.clear();
+    } else if (saveFailed) {
+        saveFailed(saveFailedText(lastTried));
+    }
 
     if (startsWithLogin()) {
         AutoStartEntry::install(m_executablePath);
@@ -104,6 +166,11 @@ bool SettingInfo::SaveSettings()
 bool SettingInfo::WriteNid()
 {
     return RegistryValues::write(RegistryValues::Name::Nid, nid);
+}
+
+QString SettingInfo::folder() const
+{
+    return QFileInfo(iniPath).absolutePath();
 }
 
 bool SettingInfo::startsWithLogin() const

@@ -68,9 +68,9 @@ QString StartUp::defaultLockFilePath()
     return folder + u"/brightfen4BCB.lock"_s;
 }
 
-StartUp::StartUp(Seams seams, QString clientFolder, QString lockFilePath)
+StartUp::StartUp(Seams seams, QString clientFolder, QString lockFilePath, QString systemConfigPath)
     : m_seams(withDefaults(std::move(seams))), m_clientFolder(std::move(clientFolder)),
-      m_lockFilePath(std::move(lockFilePath))
+      m_lockFilePath(std::move(lockFilePath)), m_systemConfigPath(std::move(systemConfigPath))
 {}
 
 QString StartUp::iniPath() const
@@ -78,9 +78,19 @@ QString StartUp::iniPath() const
     return m_clientFolder + u"/gp.ini"_s;
 }
 
+QString StartUp::userIniPath() const
+{
+    return SettingInfo::userFolder() + u"/gp.ini"_s;
+}
+
 QString StartUp::configPath() const
 {
     return m_clientFolder + u'/' + Config::fileName();
+}
+
+QStringList StartUp::configPaths() const
+{
+    return {m_systemConfigPath, SettingInfo::userFolder() + u'/' + Config::fileName(), configPath()};
 }
 
 QString StartUp::newsProgramPath() const
@@ -102,9 +112,9 @@ int StartUp::run()
 
     const QString newsProgram = newsProgramPath();
     Config config;
-    config.load(configPath());
+    config.loadAll(configPaths());
     config.apply();
-    auto settings = std::make_unique<SettingInfo>(iniPath());
+    auto settings = std::make_unique<SettingInfo>(iniPath(), QCoreApplication::applicationFilePath(), userIniPath());
     auto operatorInfo = std::make_unique<OperatorInfo>(config.serviceAddress);
     settings->version = QLatin1String(SettingInfo::defaultVersion);
     settings->LoadSettings();
@@ -124,8 +134,15 @@ int StartUp::run()
         exitCode = 1;
     }
 
+    // The windows that showed failed saves are gone: the last one is said in a message of its own.
+    QString lastFailure;
+    settings->saveFailed = [&lastFailure](const QString &text) { lastFailure = text; };
     settings->SaveSettings();
     settings->WriteNid();
+    if (!lastFailure.isEmpty()) {
+        m_seams.showMessage(lastFailure);
+    }
+    settings->saveFailed = nullptr;
     settings.reset();
     operatorInfo.reset();
     lock.unlock();

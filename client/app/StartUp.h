@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppContext.h"
+#include "Config.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -35,11 +36,16 @@ public:
     /// <runtime folder, else temporary folder>/brightfen4BCB.lock
     static QString defaultLockFilePath();
 
+    /// systemConfigPath is the machine-wide configuration (tests point it elsewhere).
     explicit StartUp(Seams seams = {}, QString clientFolder = QCoreApplication::applicationDirPath(),
-                     QString lockFilePath = defaultLockFilePath());
+                     QString lockFilePath = defaultLockFilePath(), QString systemConfigPath = Config::systemFilePath());
 
+    /// gp.ini beside the program; userIniPath is where it goes when the program's folder cannot be written.
     QString iniPath() const;
+    QString userIniPath() const;
     QString configPath() const;
+    /// Every configuration file, the most general first: the machine's, the user's, the one beside the program.
+    QStringList configPaths() const;
     QString newsProgramPath() const;
 
     /// The whole run; returns the process exit code. The title is set first, so that every message of the
@@ -50,6 +56,7 @@ private:
     Seams m_seams;
     QString m_clientFolder;
     QString m_lockFilePath;
+    QString m_systemConfigPath;
 };
 
 } // namespace Option

@@ -157,7 +157,8 @@ void TLoginFrm::showLogo()
     Option::SettingInfo &settings = context().settings;
     const QString name = settings.LoginLogoPic;
     if (!name.isEmpty() && isAcceptableLogoName(name)) {
-        const QString path = QDir(m_clientFolder).filePath(name);
+        // The logo is kept with gp.ini: the program's folder may be read-only.
+        const QString path = QDir(settings.folder()).filePath(name);
         QPixmap picture;
         if (QFileInfo(path).isFile() && picture.load(path)) {
             m_ui->ImageLogo->setPixmap(picture);
@@ -333,7 +334,7 @@ void TLoginFrm::workServerList()
             } catch (const NS_service::ServiceFault &) {
                 data.clear();
             }
-            stored = writeLogoFile(m_clientFolder, logoName, data);
+            stored = writeLogoFile(settings.folder(), logoName, data);
         }
         if (stored) {
             settings.LoginLogoPic = logoName;

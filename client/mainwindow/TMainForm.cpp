@@ -27,6 +27,7 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QSvgRenderer>
+#include <QPointer>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -238,8 +239,9 @@ TMainForm::TMainForm(Option::AppContext &context, QWidget *parent)
     updateAnnouncementArea();
     m_bossKey = new BossKey(this, m_context.settings, this);
     m_adopter = std::make_unique<ViewerAdopter>(m_ui->Panel_stock);
-    m_plugins = new PluginHost({m_ui->PanelMenu, this, &m_context.operatorInfo, m_ui->ListView_right}, m_programFolder,
-                               m_context.settings.iniPath, pluginService(), this);
+    // Plug-ins live with gp.ini: beside the program, or in the user's folder when that cannot be written.
+    m_plugins = new PluginHost({m_ui->PanelMenu, this, &m_context.operatorInfo, m_ui->ListView_right},
+                               m_context.settings.folder(), m_context.settings.iniPath, pluginService(), this);
     m_plugins->setCallbacks(
         [this] {
             showAboutBox();
@@ -248,6 +250,13 @@ TMainForm::TMainForm(Option::AppContext &context, QWidget *parent)
         [this] { startNews(); });
     connect(m_plugins, &PluginHost::downloadFinished, this,
             [this](const NS_service::PluginInfo &info) { m_observer.PluginDownloaded(info); });
+
+    // A settings file that cannot be written is said on the status line, never lost in silence.
+    m_context.settings.saveFailed = [label = QPointer<QLabel>(m_ui->LabelTS)](const QString &text) {
+        if (label) {
+            label->setText(text);
+        }
+    };
 
     Accessibility::labelFields(this);
     FormCreate();

@@ -11,7 +11,8 @@ class TSettingsFrm;
 }
 
 /// The "系统设置" window: the boss key (on or off, its key, whether Alt and Ctrl are needed), starting with
-/// the desktop session, and the quote program's settings. "确定保存" writes them to gp.ini and accepts;
+/// the desktop session, and the quote program's settings. "确定保存" writes them to gp.ini and accepts (a
+/// failed write is told through SettingInfo::saveFailed, the choices still apply to this run);
 /// "取消" closes without saving. Switching the boss key on or off takes effect at the next start.
 class TSettingsFrm : public QDialog
 {

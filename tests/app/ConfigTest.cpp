@@ -100,6 +100,45 @@ TEST_F(ConfigTest, HttpsServiceWithItsOwnAuthority)
     EXPECT_TRUE(Option::Config{}.serviceValues().tlsCaFile.isEmpty());
 }
 
+TEST_F(ConfigTest, LaterFilesOverrideEarlierOnesKeyByKey)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString general = dir.filePath(u"general.conf"_s);
+    const QString specific = dir.filePath(u"specific.conf"_s);
+    for (const auto &[path, text] :
+         {std::pair{general, QByteArray("[service]\naddress=http://general.test/s.asmx\ntotalTimeoutSeconds=7\n")},
+          std::pair{specific, QByteArray("[service]\naddress=http://specific.test/s.asmx\ntotalTimeoutSeconds=x\n")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    Option::Config config;
+    const QString missing = dir.filePath(u"missing.conf"_s);
+    EXPECT_EQ(config.loadAll({general, missing, specific}), (QStringList{general, specific}));
+    EXPECT_EQ(config.serviceAddress, u"http://specific.test/s.asmx"_s);
+    // An unusable value in the later file does not undo the earlier one.
+    EXPECT_EQ(config.totalTimeoutSeconds, 7);
+}
+
+TEST_F(ConfigTest, PagesNoFileSetsFollowTheServiceAddress)
+{
+    const QString path = writeConf("[service]\naddress=https://class.example:9443/webservice/service.asmx\n"
+                                   "[pages]\nvip=http://shop.example/vip\n");
+    Option::Config config;
+    ASSERT_EQ(config.loadAll({path}).size(), 1);
+    EXPECT_EQ(config.registerPage, u"https://class.example:9443/dnt/register.aspx"_s);
+    EXPECT_EQ(config.quoteViewPage, u"https://class.example:9443/quote/"_s);
+    EXPECT_EQ(config.webSite, u"https://class.example:9443"_s);
+    EXPECT_EQ(config.vipPage, u"http://shop.example/vip"_s);
+
+    // A service address that is no absolute web address moves nothing.
+    Option::Config odd;
+    odd.serviceAddress = u"service.asmx"_s;
+    odd.pagesFollowService();
+    EXPECT_EQ(odd.homePage, Option::Config{}.homePage);
+}
+
 TEST_F(ConfigTest, TimeoutsOutOfRangeAreIgnored)
 {
     for (const char *seconds : {"0", "-5", "99999999999", "1e3"}) {

@@ -4,6 +4,7 @@
 #include "RegistryValues.h"
 #include "SettingInfo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -206,6 +207,93 @@ TEST_F(SettingInfoTest, UnwritableFileIsReportedAndLeftAlone)
     settings.LoadSettings();
     EXPECT_FALSE(settings.SaveSettings());
     EXPECT_FALSE(QFileInfo::exists(missingFolder));
+}
+
+TEST_F(SettingInfoTest, GpIniStaysBesideTheProgramWhileItCanBeWrittenThere)
+{
+    const QString userIni = filePath(u"user/gp.ini"_s);
+    struct Case
+    {
+        const char *name;
+        QString beside;
+        bool folderInTheWay;
+        bool userFileExists;
+        bool withUserPath;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"nothing yet", filePath(u"a/gp.ini"_s), false, false, true, filePath(u"a/gp.ini"_s)},
+        {"a user file does not outrank a writable copy", filePath(u"b/gp.ini"_s), false, true, true,
+         filePath(u"b/gp.ini"_s)},
+        {"a folder in gp.ini's place", filePath(u"c/gp.ini"_s), true, false, true, userIni},
+        {"no program folder", filePath(u"missing/gp.ini"_s), false, false, true, userIni},
+        {"no user file to go to", filePath(u"d/gp.ini"_s), true, false, false, filePath(u"d/gp.ini"_s)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(userIni);
+        if (!c.beside.contains(u"/missing/"_s)) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(c.beside).absolutePath()));
+        }
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(QDir().mkpath(c.beside));
+        }
+        if (c.userFileExists) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(userIni).absolutePath()));
+            writeAll(userIni, "[Settings]\nexekeyword=user\n");
+        }
+        SettingInfo settings(c.beside, kFakeProgram, c.withUserPath ? userIni : QString());
+        EXPECT_EQ(settings.iniPath, c.expected);
+        EXPECT_EQ(settings.folder(), QFileInfo(c.expected).absolutePath());
+    }
+}
+
+TEST_F(SettingInfoTest, SaveRefusedBesideTheProgramMovesToTheUserFolder)
+{
+    const QString userIni = filePath(u"user/simtrader/gp.ini"_s);
+    QStringList reported;
+    {
+        SettingInfo settings(iniPath(), kFakeProgram, userIni);
+        settings.saveFailed = [&](const QString &text) { reported << text; };
+        settings.LoadSettings();
+        ASSERT_EQ(settings.iniPath, iniPath());
+        // Something takes gp.ini's place while the client runs.
+        ASSERT_TRUE(QDir(folder()).mkdir(u"gp.ini"_s));
+        settings.exekeyword = u"搬走"_s;
+        EXPECT_TRUE(settings.SaveSettings());
+        EXPECT_EQ(settings.iniPath, userIni);
+        settings.saveFailed = nullptr;
+    }
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_TRUE(readAll(userIni).contains("\nexekeyword=搬走\n"));
+
+    SettingInfo restarted(iniPath(), kFakeProgram, userIni);
+    restarted.LoadSettings();
+    EXPECT_EQ(restarted.exekeyword, u"搬走"_s);
+}
+
+TEST_F(SettingInfoTest, SaveFailingEverywhereIsReportedWithTheLastFileTried)
+{
+    // A file stands where the user's folder would be made.
+    writeAll(filePath(u"user"_s), "in the way");
+    const QString userIni = filePath(u"user/gp.ini"_s);
+    for (const bool blockedWhileRunning : {false, true}) {
+        SCOPED_TRACE(blockedWhileRunning ? "gp.ini blocked while running" : "gp.ini blocked from the start");
+        QDir(iniPath()).removeRecursively();
+        if (!blockedWhileRunning) {
+            ASSERT_TRUE(QDir(folder()).mkdir(u"gp.ini"_s));
+        }
+        QStringList reported;
+        SettingInfo settings(iniPath(), kFakeProgram, userIni);
+        settings.saveFailed = [&](const QString &text) { reported << text; };
+        settings.LoadSettings();
+        if (blockedWhileRunning) {
+            ASSERT_TRUE(QDir(folder()).mkdir(u"gp.ini"_s));
+        }
+        EXPECT_FALSE(settings.SaveSettings());
+        EXPECT_EQ(reported, QStringList{u"设置未能保存：无法写入 "_s + userIni});
+        settings.saveFailed = nullptr;
+    }
 }
 
 TEST(HookVirtualKey, KeyNamesMapToVirtualKeys)

@@ -6,11 +6,17 @@
 #include "RegistryValues.h"
 #include "StartUp.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Option::AppContext;
@@ -34,6 +40,9 @@ protected:
 
     QString lockPath() const { return filePath(u"instance.lock"_s); }
     QString iniPath() const { return filePath(u"gp.ini"_s); }
+    // Stands in for /etc/simtrader.conf.
+    QString systemConfPath() const { return m_etc.filePath(u"simtrader.conf"_s); }
+    static QString userFolder() { return Option::SettingInfo::userFolder(); }
 
     // Seams that record what happened; login and the main window are set per test.
     StartUp::Seams recordingSeams()
@@ -57,7 +66,10 @@ protected:
         return seams;
     }
 
-    int run(const StartUp::Seams &seams) { return StartUp(seams, folder(), lockPath()).run(); }
+    int run(const StartUp::Seams &seams, const QString &clientFolder = {})
+    {
+        return StartUp(seams, clientFolder.isEmpty() ? folder() : clientFolder, lockPath(), systemConfPath()).run();
+    }
 
     QStringList messages;
     QStringList started;
@@ -67,6 +79,7 @@ protected:
 
 private:
     NS_service::ServiceSettings::Values m_savedService;
+    QTemporaryDir m_etc;
 };
 
 TEST_F(StartUpTest, SecondInstanceOnlySaysSoAndLeavesNoTrace)
@@ -162,6 +175,114 @@ TEST_F(StartUpTest, ConfigurationFileChoosesTheServer)
     EXPECT_EQ(bindingAtLogin, u"http://192.0.2.1:81/service.asmx"_s);
 }
 
+TEST_F(StartUpTest, MachineUserAndProgramConfigurationsLayerWithTheMostSpecificLast)
+{
+    writeAll(systemConfPath(), "[service]\n"
+                               "address=http://192.0.2.10:8780/webservice/service.asmx\n"
+                               "tlsCaFile=class-ca.pem\n"
+                               "connectTimeoutSeconds=4\n"
+                               "[pages]\n"
+                               "home=http://192.0.2.10:8780/\n"
+                               "vip=http://192.0.2.10:8780/vip\n");
+    ASSERT_TRUE(QDir().mkpath(userFolder()));
+    writeAll(userFolder() + u"/simtrader.conf"_s, "[pages]\nhome=http://user.test/\nvip=http://user.test/vip\n");
+    writeAll(filePath(u"simtrader.conf"_s), "[pages]\nvip=http://beside.test/vip\n");
+
+    StartUp::Seams seams = recordingSeams();
+    Option::Config seen;
+    QString urlAtLogin;
+    seams.login = [&](AppContext &context) {
+        seen = context.config;
+        urlAtLogin = context.operatorInfo.currentServer.url.value_or(QString());
+        return false;
+    };
+    run(seams);
+    EXPECT_EQ(urlAtLogin, u"http://192.0.2.10:8780/webservice/service.asmx"_s);
+    EXPECT_EQ(NS_service::ServiceSettings::values().defaultAddress,
+              u"http://192.0.2.10:8780/webservice/service.asmx"_s);
+    EXPECT_EQ(seen.tlsCaFile, QFileInfo(systemConfPath()).absolutePath() + u"/class-ca.pem"_s);
+    EXPECT_EQ(seen.connectTimeoutSeconds, 4);
+    EXPECT_EQ(seen.homePage, u"http://user.test/"_s);
+    EXPECT_EQ(seen.vipPage, u"http://beside.test/vip"_s);
+    // Set by no file: on the service's server.
+    EXPECT_EQ(seen.chatPage, u"http://192.0.2.10:8780/chat/login"_s);
+}
+
+TEST_F(StartUpTest, UnwritableProgramFolderKeepsTheSettingsAcrossARestart)
+{
+    const QString userIni = userFolder() + u"/gp.ini"_s;
+    const QByteArray besideCopy =
+        "[Settings]\nexekeyword=老师的\n[PluginUpgrade]\nnum=1\nfile00=a.so\nfilezip00=a.zip\n";
+    struct Case
+    {
+        const char *name;
+        bool needsNonRoot;
+        bool withCopyBeside;
+        std::function<void(const QString &)> block;
+    };
+    const Case cases[] = {
+        {"read-only folder with a gp.ini beside", true, true,
+         [](const QString &program) {
+             ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+         }},
+        // Permissions do not stop root: a folder in gp.ini's place makes it just as impossible.
+        {"a folder in gp.ini's place", false, false,
+         [](const QString &program) { ASSERT_TRUE(QDir(program).mkdir(u"gp.ini"_s)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0) {
+            continue;
+        }
+        QFile::remove(userIni);
+        const QString program = filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(program));
+        if (c.withCopyBeside) {
+            writeAll(program + u"/gp.ini"_s, besideCopy);
+        }
+        c.block(program);
+
+        StartUp::Seams seams = recordingSeams();
+        QString keywordAtLogin;
+        QString iniAtLogin;
+        seams.login = [&](AppContext &context) {
+            keywordAtLogin = context.settings.exekeyword;
+            iniAtLogin = context.settings.iniPath;
+            context.settings.exekeyword = u"学生的"_s;
+            return false;
+        };
+        run(seams, program);
+        EXPECT_EQ(keywordAtLogin, c.withCopyBeside ? u"老师的"_s : QString());
+        EXPECT_EQ(iniAtLogin, userIni);
+        const QByteArray saved = readAll(userIni);
+        EXPECT_TRUE(saved.contains("\nexekeyword=学生的\n")) << saved.constData();
+        // The plug-in list beside the program comes along.
+        EXPECT_EQ(saved.contains("[PluginUpgrade]\nnum=1\nfile00=a.so\nfilezip00=a.zip\n"), c.withCopyBeside);
+
+        run(seams, program);
+        EXPECT_EQ(keywordAtLogin, u"学生的"_s);
+        EXPECT_TRUE(messages.isEmpty());
+        if (c.withCopyBeside) {
+            EXPECT_EQ(readAll(program + u"/gp.ini"_s), besideCopy);
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+TEST_F(StartUpTest, SettingsThatCannotBeSavedAnywhereAreSaidAtShutDown)
+{
+    ASSERT_TRUE(QDir(folder()).mkdir(u"gp.ini"_s));
+    // A file where the user's folder should be.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(userFolder()).absolutePath()));
+    writeAll(userFolder(), "in the way");
+
+    StartUp::Seams seams = recordingSeams();
+    seams.login = [](AppContext &) { return true; };
+    EXPECT_EQ(run(seams), 0);
+    EXPECT_EQ(messages, QStringList{u"设置未能保存：无法写入 "_s + userFolder() + u"/gp.ini"_s});
+    EXPECT_EQ(mainWindows, 1);
+}
+
 TEST_F(StartUpTest, AcceptedLoginRunsTheMainWindowThenTheNewsAfterShutDown)
 {
     StartUp::Seams seams = recordingSeams();
@@ -220,6 +341,8 @@ TEST(StartUpPaths, FixedNamesBesideTheProgram)
     const StartUp startUp({}, u"/opt/client"_s);
     EXPECT_EQ(startUp.iniPath(), u"/opt/client/gp.ini"_s);
     EXPECT_EQ(startUp.configPath(), u"/opt/client/simtrader.conf"_s);
+    EXPECT_EQ(startUp.configPaths().first(), u"/etc/simtrader.conf"_s);
+    EXPECT_EQ(startUp.configPaths().last(), u"/opt/client/simtrader.conf"_s);
     EXPECT_EQ(startUp.newsProgramPath(), u"/opt/client/news"_s);
     EXPECT_TRUE(StartUp::defaultLockFilePath().endsWith(u"/brightfen4BCB.lock"_s));
     EXPECT_FALSE(StartUp::defaultLockFilePath().startsWith(u"/brightfen4BCB.lock"_s));

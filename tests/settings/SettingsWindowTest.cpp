@@ -166,6 +166,27 @@ TEST_F(SettingsWindowTest, SaveWritesGpIniAndTheAutostartEntry)
     EXPECT_TRUE(QFileInfo::exists(Option::AutoStartEntry::filePath()));
 }
 
+TEST_F(SettingsWindowTest, FailedSaveIsReportedAndTheChoiceStillApplies)
+{
+    const QString unwritable = dir.filePath(u"missing/gp.ini"_s);
+    Option::SettingInfo lost(unwritable, u"/opt/明沼/simtrader"_s);
+    lost.LoadSettings();
+    QStringList reported;
+    lost.saveFailed = [&](const QString &text) { reported << text; };
+    Option::AppContext lostContext{lost, info, config, u"simtrader"_s};
+    {
+        TSettingsFrm window(nullptr, lostContext);
+        window.show();
+        child<QComboBox>(window, u"comboBox_hookkey"_s)->setCurrentText(u"F5"_s);
+        QTest::mouseClick(child<QPushButton>(window, u"button_ok"_s), Qt::LeftButton);
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(reported, QStringList{u"设置未能保存：无法写入 "_s + unwritable});
+    EXPECT_EQ(lost.hookVirtualKey, 116);
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+    lost.saveFailed = nullptr;
+}
+
 TEST_F(SettingsWindowTest, CancelLeavesEverythingAsItWas)
 {
     const QByteArray before = "[Settings]\nhook_key=False\nhook_keycode=Esc\nstart_powon=False\n";
