@@ -1,5 +1,7 @@
 #include "Config.h"
 
+#include "SettingInfo.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -83,6 +85,11 @@ bool Config::load(const QString &path)
     readText(settings, u"service/supportExtension"_s, supportExtension);
     readText(settings, u"service/contestContact"_s, contestContact);
     return true;
+}
+
+QStringList Config::layeredPaths(const QString &programFolder, const QString &systemPath)
+{
+    return {systemPath, SettingInfo::userFolder() + u'/' + fileName(), programFolder + u'/' + fileName()};
 }
 
 QStringList Config::loadAll(const QStringList &paths)

@@ -65,6 +65,8 @@ struct Config
 
     static QString fileName() { return QStringLiteral("simtrader.conf"); }
     static QString systemFilePath() { return QStringLiteral("/etc/simtrader.conf"); }
+    /// The files loadAll reads for a program in programFolder, the most general first.
+    static QStringList layeredPaths(const QString &programFolder, const QString &systemPath = systemFilePath());
 
     /// Overrides the values the file sets. Empty texts and time-outs that are no positive whole number
     /// of seconds are ignored. False when the file is missing or unreadable (nothing changed then).

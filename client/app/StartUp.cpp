@@ -90,7 +90,7 @@ QString StartUp::configPath() const
 
 QStringList StartUp::configPaths() const
 {
-    return {m_systemConfigPath, SettingInfo::userFolder() + u'/' + Config::fileName(), configPath()};
+    return Config::layeredPaths(m_clientFolder, m_systemConfigPath);
 }
 
 QString StartUp::newsProgramPath() const
