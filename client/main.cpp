@@ -4,6 +4,7 @@
 #include "QtTranslation.h"
 #include "StartUp.h"
 #include "TAboutBox.h"
+#include "TFrameAccountInformationNew.h"
 #include "TFrameBuy.h"
 #include "TFrameBuypre.h"
 #include "TFrameCheDan.h"
@@ -17,6 +18,7 @@
 #include "TLoginFrm.h"
 #include "TMainForm.h"
 #include "TSettingsFrm.h"
+#include "TfrmSerchAccountInfomation.h"
 
 #include <QApplication>
 
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     // Standard buttons and edit menus read 确定, 是, 复制 like the rest of the client.
     Option::QtTranslation::install(application);
+    offer<TFrameAccountInformationNew>(u"帐户信息"_s);
     offer<TFrameChiGu>(u"持股信息"_s);
     offer<TFrameBuy>(u"实时买入"_s);
     offer<TFrameSell>(u"实时卖出"_s);
@@ -56,6 +59,10 @@ int main(int argc, char **argv)
     offer<TFrameYingKui>(u"盈亏设置"_s);
     offer<TFrameJiaoYiLiuShui>(u"交易流水"_s);
     offerDialog<TSettingsFrm>(u"设置"_s);
+    TMainForm::registerAccountSearch([](QWidget *owner, const QList<NS_service::AccountInfo> &accounts,
+                                        const QString &userName, Option::AppContext &context) {
+        return static_cast<QDialog *>(new TfrmSerchAccountInfomation(owner, context, userName, accounts));
+    });
     offerDialog<TAboutBox>(TMainForm::aboutBoxCaption());
 
     Option::StartUp::Seams seams;

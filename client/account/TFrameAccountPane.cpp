@@ -29,8 +29,10 @@ void TFrameAccountPane::setUpAccountPane(QComboBox *accountBox, QTreeWidget *lis
     }
     move(0, y());
     m_accountBox = accountBox;
-    m_report = new ReportList(list, columns);
-    m_report->setSortable(true);
+    if (list) {
+        m_report = new ReportList(list, columns);
+        m_report->setSortable(true);
+    }
     fillAccountBox(accountBox);
     connect(accountBox, &QComboBox::activated, this, &TFrameAccountPane::ComboBox_accountNameCloseUp);
     Timer1->start();

@@ -37,7 +37,7 @@ public:
 protected:
     TFrameAccountPane(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context);
 
-    /// After setupUi: `list` becomes a sortable report list of `columns`, `accountBox` is filled by the
+    /// After setupUi: `list` (if any) becomes a sortable report list of `columns`, `accountBox` is filled by the
     /// account rule and connected to the close-up, and Timer1 starts. A pane that spans the workspace
     /// (`stretchToWidth`) takes the panel's width less 2; every pane goes to the panel's left edge.
     void setUpAccountPane(QComboBox *accountBox, QTreeWidget *list, const QList<ReportColumn> &columns);

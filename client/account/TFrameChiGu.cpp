@@ -153,22 +153,30 @@ void TFrameChiGu::valueHolding(ChiGu_forAcoutInformationInfo4BCB &row, const std
     }
 }
 
+QList<ChiGu_forAcoutInformationInfo4BCB>
+TFrameChiGu::queryValued(const std::function<std::unique_ptr<NS_service::ServiceSoap>()> &service,
+                         const QString &accountId, const NS_service::JiaoYiShiJianInfo &fees)
+{
+    QList<ChiGu_forAcoutInformationInfo4BCB> holdings = service()->ChiGU_query_DataSet4BCB(accountId);
+    for (ChiGu_forAcoutInformationInfo4BCB &row : holdings) {
+        std::optional<QString> price;
+        try {
+            price = service()->getHangQing_CurJG(textOf(row.label));
+        } catch (const NS_service::TransportError &) {
+        } catch (const NS_service::ServiceFault &) {
+        }
+        valueHolding(row, price, fees);
+    }
+    return holdings;
+}
+
 void TFrameChiGu::queryHoldings()
 {
     m_holdings.clear();
     const Option::OperatorInfo &info = context().operatorInfo;
     try {
-        std::unique_ptr<NS_service::ServiceSoap> soap = service();
-        m_holdings = soap->ChiGU_query_DataSet4BCB(QString::number(info.currentAccount.accountID));
-        for (ChiGu_forAcoutInformationInfo4BCB &row : m_holdings) {
-            std::optional<QString> price;
-            try {
-                price = service()->getHangQing_CurJG(textOf(row.label));
-            } catch (const NS_service::TransportError &) {
-            } catch (const NS_service::ServiceFault &) {
-            }
-            valueHolding(row, price, info.feeInfo);
-        }
+        m_holdings =
+            queryValued([this] { return service(); }, QString::number(info.currentAccount.accountID), info.feeInfo);
         message.ok = true;
         message.text = u"获取账户持股数据...完成。"_s;
     } catch (const NS_service::TransportError &) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,12 @@ public:
     /// there is no price.
     static void valueHolding(NS_service::ChiGu_forAcoutInformationInfo4BCB &row,
                              const std::optional<QString> &priceAnswer, const NS_service::JiaoYiShiJianInfo &fees);
+    /// The holdings of `accountId` as a holdings list shows them: the query, then one current-price request
+    /// per holding (each from a fresh proxy of `service`), each holding valued with `fees`. A failed price
+    /// request leaves that holding on the service's own price; a failed query throws as the proxy does.
+    static QList<NS_service::ChiGu_forAcoutInformationInfo4BCB>
+    queryValued(const std::function<std::unique_ptr<NS_service::ServiceSoap>()> &service, const QString &accountId,
+                const NS_service::JiaoYiShiJianInfo &fees);
 
     void DoBackWork() override;
     void OnBackWorkDone() override;

@@ -93,9 +93,16 @@ void TradingEngine::requireOwner(Transaction &tx, qint64 accountId, const Caller
 
 void TradingEngine::requireReadable(Transaction &tx, qint64 accountId, const Caller &caller) const
 {
-    Statement account = tx.prepare("SELECT user_id, is_public FROM accounts WHERE id = ?");
+    // Besides its owner, anyone may read a public account, and a group's administrator the accounts that
+    // applied to or joined the group, public or not.
+    Statement account = tx.prepare("SELECT a.user_id, a.is_public, g.admin_user_id FROM accounts a LEFT JOIN groups g "
+                                   "ON g.id = a.group_id AND a.group_pass IN (1, 2) WHERE a.id = ?");
     account.bindAll(accountId);
-    if (!caller.loggedIn() || !account.step() || (account.int64(0) != caller.userId && account.int64(1) == 0)) {
+    if (!caller.loggedIn() || !account.step()) {
+        refuse(u"不能查看这个账户"_s);
+    }
+    const bool administered = !account.isNull(2) && account.int64(2) == caller.userId;
+    if (account.int64(0) != caller.userId && account.int64(1) == 0 && !administered) {
         refuse(u"不能查看这个账户"_s);
     }
 }
