@@ -9,11 +9,14 @@
 #include "TFrameBuypre.h"
 #include "TFrameCheDan.h"
 #include "TFrameChiGu.h"
+#include "TFrameGaoShou.h"
+#include "TFrameGroupView.h"
 #include "TFrameJiaoYiLiuShui.h"
 #include "TFrameMaiKong.h"
 #include "TFramePingCang.h"
 #include "TFrameSell.h"
 #include "TFrameSellpre.h"
+#include "TFrameVIPUser.h"
 #include "TFrameYingKui.h"
 #include "TLoginFrm.h"
 #include "TMainForm.h"
@@ -58,6 +61,9 @@ int main(int argc, char **argv)
     offer<TFramePingCang>(u"平仓操作"_s);
     offer<TFrameYingKui>(u"盈亏设置"_s);
     offer<TFrameJiaoYiLiuShui>(u"交易流水"_s);
+    offer<TFrameVIPUser>(u"交易总量"_s);
+    offer<TFrameGaoShou>(u"高手收藏"_s);
+    offer<TFrameGroupView>(u"收益排行"_s);
     offerDialog<TSettingsFrm>(u"设置"_s);
     TMainForm::registerAccountSearch([](QWidget *owner, const QList<NS_service::AccountInfo> &accounts,
                                         const QString &userName, Option::AppContext &context) {

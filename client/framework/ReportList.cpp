@@ -226,6 +226,8 @@ bool ReportList::inLinkArea(LinkLayout layout, const QList<int> &widths, int x)
         const int start = width(0) + width(1);
         return start <= x && x <= start + width(2) + width(3);
     }
+    case LinkLayout::CodeSecond:
+        return width(0) <= x && x <= width(0) + width(1) + width(2);
     case LinkLayout::None:
         break;
     }
@@ -250,6 +252,8 @@ QString ReportList::linkCode(const QTreeWidgetItem *item) const
         return item->text(0).trimmed();
     case LinkLayout::CodeThird:
         return item->text(2).trimmed();
+    case LinkLayout::CodeSecond:
+        return item->text(1).trimmed();
     case LinkLayout::None:
         break;
     }

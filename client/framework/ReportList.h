@@ -47,6 +47,8 @@ public:
         CodeFirst,
         /// Code in column 2, name in column 3; the link is columns 2 and 3.
         CodeThird,
+        /// Code in column 1, name in column 2; the link is columns 1 and 2.
+        CodeSecond,
     };
 
     /// Sets up `view` in report style with `columns` and attaches the behaviour (owned by the view).
