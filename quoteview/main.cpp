@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <unistd.h>
@@ -31,13 +33,20 @@ int main(int argc, char **argv)
     Option::QtTranslation::install(application);
 
     const QString folder = QCoreApplication::applicationDirPath();
-    const ViewerFolders folders(folder);
+    // Installed, the program folder is read-only: the viewer's own folders go to the user's data folder then.
+    QString viewerFolder = folder;
+    if (!QFileInfo(folder).isWritable()) {
+        viewerFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QDir().mkpath(viewerFolder);
+    }
+    const ViewerFolders folders(viewerFolder);
     if (const QString message = folders.prepare(); !message.isEmpty()) {
         QMessageBox::warning(nullptr, u"quoteview"_s, message);
     }
 
     Option::Config config;
-    config.load(QDir(folder).filePath(Option::Config::fileName()));
+    // The same files as the client's, so the viewer shows the quotes of the server the client uses.
+    config.loadAll(Option::Config::layeredPaths(folder));
 
     QuoteViewWindow window(QUrl(config.quoteViewPage), folders);
     // Loading first lets the view set up its drawing surface before the window exists, so the window is

@@ -4,8 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <variant>
 
 using namespace Qt::StringLiterals;
 
@@ -37,10 +41,114 @@ bool parseListen(const QString &text, QString &host, int &port)
     return ok && !host.isEmpty() && port >= 0 && port <= 65535;
 }
 
+/// The options a --config file gives: one `name=value` a line, the command line's option names without their
+/// dashes; blank lines and lines starting with # or ; are skipped. Relative paths count from the file's
+/// folder. Returns the arguments they stand for, each with the line it came from; an error text instead when
+/// the file cannot be read or a line is not an option a file may set.
+struct FileArgument
+{
+    QString argument;
+    QString origin;
+};
+std::variant<QList<FileArgument>, QString> readConfigFile(const QString &path)
+{
+    static const QStringList valued = {u"db"_s,       u"pg"_s,      u"listen"_s,      u"clock"_s,       u"seed"_s,
+                                       u"data"_s,     u"web"_s,     u"plugins"_s,     u"public-base"_s, u"server"_s,
+                                       u"tls-cert"_s, u"tls-key"_s, u"session-idle"_s};
+    static const QStringList paths = {u"db"_s, u"data"_s, u"web"_s, u"plugins"_s, u"tls-cert"_s, u"tls-key"_s};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return u"cannot read the configuration file %1: %2"_s.arg(path, file.errorString());
+    }
+    const QDir folder = QFileInfo(path).absoluteDir();
+    QList<FileArgument> arguments;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype number = 1; number <= lines.size(); ++number) {
+        QString line = QString::fromUtf8(lines[number - 1]).trimmed();
+        if (number == 1 && line.startsWith(QChar(0xFEFF))) {
+            line = line.mid(1).trimmed();
+        }
+        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';')) {
+            continue;
+        }
+        const QString where = u"%1 line %2"_s.arg(path).arg(number);
+        const qsizetype equals = line.indexOf(u'=');
+        const QString name = line.left(equals).trimmed();
+        const QString value = equals < 0 ? QString() : line.mid(equals + 1).trimmed();
+        if (name == u"single-login"_s) {
+            static const QStringList yes = {u"true"_s, u"yes"_s, u"on"_s, u"1"_s};
+            static const QStringList no = {u"false"_s, u"no"_s, u"off"_s, u"0"_s};
+            if (!yes.contains(value.toLower()) && !no.contains(value.toLower())) {
+                return u"%1: single-login wants true or false, not '%2'"_s.arg(where, value);
+            }
+            if (yes.contains(value.toLower())) {
+                arguments.append({u"--single-login"_s, where});
+            }
+            continue;
+        }
+        if (equals < 0 || !valued.contains(name)) {
+            return u"%1: '%2' is not an option the file can set (%3, single-login)"_s.arg(
+                where, equals < 0 ? line : name, valued.join(u", "_s));
+        }
+        if (value.isEmpty()) {
+            return u"%1: %2 needs a value"_s.arg(where, name);
+        }
+        arguments.append(
+            {u"--%1=%2"_s.arg(name, paths.contains(name) ? folder.absoluteFilePath(value) : value), where});
+    }
+    return arguments;
+}
+
 } // namespace
 
-ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const QString &executableDir)
+ServerOptions::Parsed ServerOptions::parse(const QStringList &commandLine, const QString &executableDir)
 {
+    // A --config file's options go first, so the command line overrides them; its servers give way to any
+    // --server given there.
+    QStringList arguments;
+    QStringList origins;
+    {
+        QStringList rest;
+        QString configPath;
+        bool serverGiven = false;
+        for (qsizetype i = 0; i < commandLine.size(); ++i) {
+            const QString &argument = commandLine[i];
+            if (argument == u"--"_s) {
+                rest.append(commandLine.mid(i));
+                break;
+            }
+            if (argument == u"--config"_s || argument.startsWith(u"--config="_s)) {
+                if (!configPath.isEmpty()) {
+                    return usageError(u"--config is given twice"_s);
+                }
+                const bool inlined = argument.size() > 8;
+                if (!inlined && i + 1 >= commandLine.size()) {
+                    return usageError(u"--config needs a value"_s);
+                }
+                configPath = inlined ? argument.mid(9) : commandLine[++i];
+                if (configPath.isEmpty()) {
+                    return usageError(u"--config needs a value"_s);
+                }
+                continue;
+            }
+            serverGiven = serverGiven || argument == u"--server"_s || argument.startsWith(u"--server="_s);
+            rest.append(argument);
+        }
+        if (!configPath.isEmpty()) {
+            const auto read = readConfigFile(configPath);
+            if (const QString *error = std::get_if<QString>(&read)) {
+                return usageError(*error);
+            }
+            for (const FileArgument &line : std::get<QList<FileArgument>>(read)) {
+                if (!serverGiven || !line.argument.startsWith(u"--server="_s)) {
+                    arguments.append(line.argument);
+                    origins.append(line.origin);
+                }
+            }
+        }
+        arguments.append(rest);
+    }
+
     Parsed parsed;
     ServerOptions &options = parsed.options;
     QStringList positional;
@@ -50,6 +158,11 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString name = arguments[i];
+        // An option from the file: a bad value names its line; serve-only ones do not stop adduser and the rest.
+        const bool fromFile = i < origins.size();
+        const auto usageError = [&](const QString &message) {
+            return ::sim::usageError(fromFile ? u"%1: %2"_s.arg(origins[i], message) : message);
+        };
         if (optionsEnded) {
             positional.append(name);
             continue;
@@ -98,7 +211,9 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
                 return usageError(u"--single-login takes no value"_s);
             }
             options.singleLogin = true;
-            serveOnly.append(name);
+            if (!fromFile) {
+                serveOnly.append(name);
+            }
             continue;
         }
         if (name == u"--session-idle"_s) {
@@ -111,7 +226,9 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
             if (!ok || options.sessionIdleMinutes < 1 || options.sessionIdleMinutes > 7 * 24 * 60) {
                 return usageError(u"--session-idle wants minutes from 1 to 10080, not '%1'"_s.arg(value));
             }
-            serveOnly.append(name);
+            if (!fromFile) {
+                serveOnly.append(name);
+            }
             continue;
         }
         static const QStringList valued = {u"--db"_s,     u"--pg"_s,   u"--listen"_s,   u"--clock"_s,
@@ -129,12 +246,12 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
             return usageError(u"%1 needs a value"_s.arg(name));
         }
         // The market's data and seed matter to adduser only for starter holdings, bought at its prices.
-        if (name != u"--db"_s && name != u"--data"_s && name != u"--seed"_s) {
+        if (!fromFile && name != u"--db"_s && name != u"--data"_s && name != u"--seed"_s) {
             serveOnly.append(name);
         }
         if (name == u"--db"_s) {
             options.databasePath = value;
-            databaseGiven = true;
+            databaseGiven = databaseGiven || !fromFile;
         } else if (name == u"--pg"_s) {
             options.postgresUrl = value;
         } else if (name == u"--listen"_s) {
@@ -276,7 +393,7 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &arguments, const Q
 QString ServerOptions::usage()
 {
     return u"Usage:\n"
-           "  simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock MODE] [--seed N]\n"
+           "  simserver [--config FILE] [--db PATH | --pg URL] [--listen HOST:PORT] [--clock MODE] [--seed N]\n"
            "            [--data DIR] [--web DIR] [--public-base URL] [--server NAME=URL ...]\n"
            "            [--tls-cert FILE --tls-key FILE] [--session-idle N] [--single-login]\n"
            "            [--plugins DIR]\n"
@@ -291,6 +408,8 @@ QString ServerOptions::usage()
            "Runs the trading-simulation service, registers a user in its database, or adds, lists and\n"
            "removes the announcements its clients scroll.\n"
            "\n"
+           "  --config FILE      read options from FILE first, one name=value a line (listen=0.0.0.0:8780,\n"
+           "                     server=NAME=URL, single-login=true, ...); the command line overrides them\n"
            "  --db PATH          SQLite database (default %1)\n"
            "  --pg URL           PostgreSQL database (not built in yet)\n"
            "  --listen HOST:PORT address to listen on (default 127.0.0.1:8780; port 0 picks a free one)\n"

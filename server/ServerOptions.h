@@ -8,14 +8,17 @@
 namespace sim {
 
 /// The command line of simserver:
-///   simserver [--db PATH | --pg URL] [--listen HOST:PORT] [--clock exchange|always-open|fixed:ISO-TIME]
+///   simserver [--config FILE] [--db PATH | --pg URL] [--listen HOST:PORT] [--clock
+///   exchange|always-open|fixed:ISO-TIME]
 ///             [--seed N] [--data DIR] [--web DIR] [--public-base URL] [--server NAME=URL ...]
 ///             [--tls-cert FILE --tls-key FILE] [--session-idle N] [--single-login] [--plugins DIR]
 ///   simserver adduser NAME [PASSWORD] [--vip] [--starter-holdings] [--db PATH] [--data DIR] [--seed N]
 ///   simserver announce TEXT [--url URL] [--db PATH] | simserver announcements | simserver unannounce ID
 ///   simserver audit ACCOUNT|USER [--db PATH] | simserver audit --check [--db PATH]
 ///   simserver --help
-/// Options also take the form --name=value.
+/// Options also take the form --name=value. `--config FILE` reads `name=value` lines (the serve options without
+/// their dashes) before the command line, which overrides them; the other commands take only their own options
+/// from it (adduser its --db, --data and --seed).
 class ServerOptions
 {
 public:
@@ -75,7 +78,7 @@ public:
 
     /// Reads the arguments after the program name. `executableDir` places the default data folder; empty
     /// means the running program's folder.
-    static Parsed parse(const QStringList &arguments, const QString &executableDir = QString());
+    static Parsed parse(const QStringList &commandLine, const QString &executableDir = QString());
     static QString usage();
 
     /// ~/.local/share/simserver/simserver.db, or the platform's equivalent.

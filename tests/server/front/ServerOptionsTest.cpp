@@ -2,6 +2,7 @@
 #include "ServerOptions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -174,4 +175,142 @@ TEST(ServerOptions, ServersOfferedAtLoginKeepTheirOrder)
     EXPECT_EQ(parsed.options.servers[0].first, u"傲视群雄"_s);
     EXPECT_EQ(parsed.options.servers[0].second, u"http://10.0.0.2:8780/webservice/service.asmx"_s);
     EXPECT_EQ(parsed.options.servers[1].first, u"明沼主站"_s);
+}
+
+namespace {
+
+/// Writes `text` to `name` in `dir` and returns its path.
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return path;
+}
+
+} // namespace
+
+TEST(ServerOptions, ConfigFileSetsTheServeOptionsAndTheCommandLineWins)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = writeFile(dir, u"simserver.conf"_s,
+                                   "\xEF\xBB\xBF# the class server\r\n"
+                                   "db = /var/lib/simserver/simserver.db\r\n"
+                                   "\n"
+                                   "; listen on every address\n"
+                                   "listen=0.0.0.0:8780\n"
+                                   "clock=always-open\n"
+                                   "public-base=http://192.168.1.10:8780/\n"
+                                   "server=一班=http://192.168.1.10:8780/webservice/service.asmx\n"
+                                   "server=二班=http://192.168.1.11:8780/webservice/service.asmx\n"
+                                   "tls-cert=class.pem\n"
+                                   "tls-key=keys/class.key\n"
+                                   "single-login=yes\n"
+                                   "session-idle=45");
+
+    const auto fromFile = ServerOptions::parse({u"--config"_s, path});
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.message.toStdString();
+    const ServerOptions &o = fromFile.options;
+    EXPECT_EQ(o.command, ServerOptions::Command::Serve);
+    EXPECT_EQ(o.databasePath, u"/var/lib/simserver/simserver.db"_s);
+    EXPECT_EQ(o.listenHost, u"0.0.0.0"_s);
+    EXPECT_EQ(o.listenPort, 8780);
+    EXPECT_EQ(o.clock, u"always-open"_s);
+    EXPECT_EQ(o.publicBase, u"http://192.168.1.10:8780"_s);
+    ASSERT_EQ(o.servers.size(), 2);
+    EXPECT_EQ(o.servers[0].first, u"一班"_s);
+    EXPECT_EQ(o.servers[1].second, u"http://192.168.1.11:8780/webservice/service.asmx"_s);
+    // Relative paths count from the file's folder, not from wherever the service was started.
+    EXPECT_EQ(o.tlsCertFile, dir.filePath(u"class.pem"_s));
+    EXPECT_EQ(o.tlsKeyFile, dir.filePath(u"keys/class.key"_s));
+    EXPECT_TRUE(o.singleLogin);
+    EXPECT_EQ(o.sessionIdleMinutes, 45);
+
+    // Options on the command line override the file's, before or after --config; one --server there replaces
+    // the file's whole list.
+    const auto overridden = ServerOptions::parse({u"--listen"_s, u"127.0.0.1:0"_s, u"--config="_s + path, u"--server"_s,
+                                                  u"本机=http://127.0.0.1:1/ws"_s, u"--db"_s, u"/tmp/other.db"_s});
+    ASSERT_EQ(overridden.exitCode, 0) << overridden.message.toStdString();
+    EXPECT_EQ(overridden.options.listenPort, 0);
+    EXPECT_EQ(overridden.options.databasePath, u"/tmp/other.db"_s);
+    ASSERT_EQ(overridden.options.servers.size(), 1);
+    EXPECT_EQ(overridden.options.servers[0].first, u"本机"_s);
+    EXPECT_EQ(overridden.options.clock, u"always-open"_s);
+
+    // adduser shares the service's database through the same file; its serve-only lines are no error there.
+    const auto adduser = ServerOptions::parse({u"adduser"_s, u"alice"_s, u"secret1"_s, u"--config"_s, path});
+    ASSERT_EQ(adduser.exitCode, 0) << adduser.message.toStdString();
+    EXPECT_EQ(adduser.options.command, ServerOptions::Command::AddUser);
+    EXPECT_EQ(adduser.options.databasePath, u"/var/lib/simserver/simserver.db"_s);
+    // ... while the same options typed for adduser still are.
+    EXPECT_EQ(
+        ServerOptions::parse({u"adduser"_s, u"alice"_s, u"secret1"_s, u"--config"_s, path, u"--clock"_s, u"exchange"_s})
+            .exitCode,
+        ServerOptions::UsageExitCode);
+
+    const QString off = writeFile(dir, u"off.conf"_s, "single-login=off\n");
+    // A file that turns single login off does not undo the command line's --single-login.
+    EXPECT_TRUE(ServerOptions::parse({u"--single-login"_s, u"--config"_s, off}).options.singleLogin);
+    EXPECT_FALSE(ServerOptions::parse({u"--config"_s, off}).options.singleLogin);
+}
+
+TEST(ServerOptions, BadConfigFilesNameTheLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        QByteArray text;
+        QString messagePart;
+    };
+    const Case cases[] = {
+        {"listen=0.0.0.0:8780\nbogus=1\n", u"line 2: 'bogus' is not an option"_s},
+        {"listen 0.0.0.0:8780\n", u"line 1: 'listen 0.0.0.0:8780' is not an option"_s},
+        {"--listen=0.0.0.0:8780\n", u"'--listen' is not an option"_s},
+        {"[server]\nlisten=1.2.3.4:5\n", u"line 1: '[server]' is not an option"_s},
+        {"config=/etc/other.conf\n", u"'config' is not an option"_s},
+        {"vip=true\n", u"'vip' is not an option"_s},
+        {"# ok\n\nclock=sometimes\n", u"line 3: --clock wants"_s},
+        {"listen=\n", u"line 1: listen needs a value"_s},
+        {"server=傲视群雄\n", u"line 1: --server wants"_s},
+        {"single-login=maybe\n", u"single-login wants true or false"_s},
+        {"session-idle=0\n", u"--session-idle wants minutes"_s},
+        // Not UTF-8 text at all: refused, not read as some option.
+        {"\xFF\xFE\xC0\x80=1\n", u"is not an option"_s},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString path = writeFile(dir, u"bad%1.conf"_s.arg(++n), c.text);
+        const auto parsed = ServerOptions::parse({u"--config"_s, path});
+        EXPECT_EQ(parsed.exitCode, ServerOptions::UsageExitCode) << c.text.toStdString();
+        EXPECT_TRUE(parsed.message.contains(c.messagePart))
+            << c.text.toStdString() << ": " << parsed.message.toStdString();
+        if (c.messagePart.contains(u"line"_s)) {
+            EXPECT_TRUE(parsed.message.contains(path)) << parsed.message.toStdString();
+        }
+    }
+
+    const QString good = writeFile(dir, u"good.conf"_s, "clock=exchange\n");
+    const struct
+    {
+        QStringList line;
+        QString messagePart;
+    } lines[] = {
+        {{u"--config"_s, dir.filePath(u"missing.conf"_s)}, u"cannot read the configuration file"_s},
+        {{u"--config"_s, dir.path()}, u"cannot read the configuration file"_s},
+        {{u"--config"_s}, u"--config needs a value"_s},
+        {{u"--config="_s}, u"--config needs a value"_s},
+        {{u"--config"_s, good, u"--config"_s, good}, u"--config is given twice"_s},
+    };
+    for (const auto &c : lines) {
+        const auto parsed = ServerOptions::parse(c.line);
+        EXPECT_EQ(parsed.exitCode, ServerOptions::UsageExitCode) << c.line.join(u' ').toStdString();
+        EXPECT_TRUE(parsed.message.contains(c.messagePart)) << parsed.message.toStdString();
+    }
+    // After "--" a "--config" is an argument like any other (an adduser password may look like one).
+    const auto password = ServerOptions::parse({u"adduser"_s, u"bob"_s, u"--"_s, u"--config"_s});
+    EXPECT_EQ(password.exitCode, 0) << password.message.toStdString();
+    EXPECT_EQ(password.options.password, u"--config"_s);
 }
