@@ -13,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using NS_service::JiaoYiLiuShuiInfo_pandian20090606;
 
@@ -304,4 +306,12 @@ void TFrameVIPUser::ListView_dayPHColumnClick(int column)
 {
     m_sortColumn = column;
     m_ui->ListView_dayPH->viewport()->update();
+}
+
+void TFrameVIPUser::resizeEvent(QResizeEvent *event)
+{
+    TFrameBase::resizeEvent(event);
+    // The list takes the rest of the pane beside the query tabs.
+    QTreeWidget *list = m_ui->ListView_dayPH;
+    list->resize(std::max(0, width() - list->x() - 4), std::max(0, height() - list->y() - 4));
 }

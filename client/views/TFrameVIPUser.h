@@ -61,6 +61,9 @@ public:
     void DoBackWork() override;
     void OnBackWorkDone() override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void query(const std::function<QList<NS_service::JiaoYiLiuShuiInfo_pandian20090606>()> &call, const QString &done);
     void showTotals(View view);
