@@ -18,21 +18,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Replaces a list's rows, in order.
-void fillRows(QTreeWidget *list, const QList<QStringList> &rows)
-{
-    list->clear();
-    QList<QTreeWidgetItem *> items;
-    for (const QStringList &cells : rows) {
-        items.append(new QTreeWidgetItem(cells));
-    }
-    list->addTopLevelItems(items);
-}
-
-} // namespace
-
 TfrmAccountInformation::TfrmAccountInformation(QWidget *parent, Option::AppContext &context, bool showRechargeLink,
                                                const QString &loginName, const QList<NS_service::AccountInfo> &accounts)
     : TfrmBase(parent, context), m_ui(std::make_unique<Ui::TfrmAccountInformation>()), m_accounts(accounts),
@@ -76,7 +61,7 @@ TfrmAccountInformation::TfrmAccountInformation(QWidget *parent, Option::AppConte
     for (const NS_service::AccountInfo &account : std::as_const(m_accounts)) {
         accountRows.append({account.accountName.value_or(QString()), account.accountType.value_or(QString())});
     }
-    fillRows(m_ui->listView_Account, accountRows);
+    ReportList::replaceRows(m_ui->listView_Account, accountRows);
     if (QTreeWidgetItem *first = m_ui->listView_Account->topLevelItem(0)) {
         // Selected now, loaded once the window shows.
         const QSignalBlocker quiet(m_ui->listView_Account);
@@ -237,7 +222,7 @@ void TfrmAccountInformation::showHoldings()
     for (const NS_service::ChiGu_forAcoutInformationInfo4BCB &row : std::as_const(m_holdings)) {
         rows.append(TFrameChiGu::cells(row));
     }
-    fillRows(m_ui->ListView_ChiGu, rows);
+    ReportList::replaceRows(m_ui->ListView_ChiGu, rows);
 }
 
 void TfrmAccountInformation::showDetail()
@@ -246,7 +231,7 @@ void TfrmAccountInformation::showDetail()
     for (const AccountDetailRows::Row &row : AccountDetailRows::rows(*m_detail)) {
         rows.append({row.caption, row.value});
     }
-    fillRows(m_ui->listView_AccountInfo, rows);
+    ReportList::replaceRows(m_ui->listView_AccountInfo, rows);
 }
 
 void TfrmAccountInformation::showLog()
@@ -255,7 +240,7 @@ void TfrmAccountInformation::showLog()
     for (const NS_service::JiaoYiLiuShuiInfo4BCB &record : std::as_const(m_records)) {
         rows.append(TFrameJiaoYiLiuShui::cells(record));
     }
-    fillRows(m_ui->ListView_JiaoYiLiuShui, rows);
+    ReportList::replaceRows(m_ui->ListView_JiaoYiLiuShui, rows);
 }
 
 void TfrmAccountInformation::OnBackWorkDone()

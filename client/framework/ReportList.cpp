@@ -300,3 +300,14 @@ bool ReportList::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+void ReportList::replaceRows(QTreeWidget *list, const QList<QStringList> &rows)
+{
+    list->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const QStringList &cells : rows) {
+        items.append(new QTreeWidgetItem(cells));
+    }
+    list->addTopLevelItems(items);
+}

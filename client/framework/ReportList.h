@@ -84,6 +84,8 @@ public:
     static bool inLinkArea(LinkLayout layout, const QList<int> &widths, int x);
     /// A date-time text read in the system's format, else "yyyy/M/d H:mm:ss", else "yyyy-MM-dd HH:mm:ss".
     static QDateTime parseDateTime(const QString &text);
+    /// Replaces the list's rows with one row per entry of `rows`, in order.
+    static void replaceRows(QTreeWidget *list, const QList<QStringList> &rows);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

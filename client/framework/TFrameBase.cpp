@@ -326,3 +326,11 @@ bool TFrameBase::eventFilter(QObject *watched, QEvent *event)
     }
     return true;
 }
+
+void TFrameBase::stretchToPanel()
+{
+    stretchToWidth = true;
+    if (parentWidget()) {
+        resize(parentWidget()->width() - 2, height());
+    }
+}

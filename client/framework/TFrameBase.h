@@ -43,6 +43,8 @@ public:
     BackWorkMessage message;
     /// The main window keeps a stretching pane at the workspace width minus 2.
     bool stretchToWidth = false;
+    /// Makes the pane a stretching one and gives it the panel's width minus 2 now.
+    void stretchToPanel();
     QLabel *statusControl = nullptr;
     Observer *host = nullptr;
 

@@ -39,26 +39,13 @@ QString textOf(const std::optional<QString> &text)
     return text.value_or(QString());
 }
 
-void fill(QTreeWidget *list, const QList<QStringList> &rows)
-{
-    list->clear();
-    QList<QTreeWidgetItem *> items;
-    for (const QStringList &cells : rows) {
-        items.append(new QTreeWidgetItem(cells));
-    }
-    list->addTopLevelItems(items);
-}
-
 } // namespace
 
 TFrameGaoShou::TFrameGaoShou(QWidget *panel, Observer *host, QLabel *statusControl, Option::AppContext &context)
     : TFrameBase(panel, host, statusControl, context), m_ui(std::make_unique<Ui::TFrameGaoShou>())
 {
     m_ui->setupUi(this);
-    stretchToWidth = true;
-    if (panel) {
-        resize(panel->width() - 2, height());
-    }
+    stretchToPanel();
     m_ui->label_count->clear();
     m_ui->Edit1->clear();
 
@@ -318,7 +305,7 @@ void TFrameGaoShou::OnBackWorkDone()
                 rows.append(TFrameChiGu::cells(holding));
             }
         }
-        fill(m_ui->ListView_ChiGu, rows);
+        ReportList::replaceRows(m_ui->ListView_ChiGu, rows);
         m_shownRecordId = m_expertRecordId;
         run(LogWork, u"获取收藏高手交易数据..."_s);
         break;
@@ -330,7 +317,7 @@ void TFrameGaoShou::OnBackWorkDone()
                 rows.append(TFrameJiaoYiLiuShui::cells(record));
             }
         }
-        fill(m_ui->ListView_JiaoYiLiuShui, rows);
+        ReportList::replaceRows(m_ui->ListView_JiaoYiLiuShui, rows);
         break;
     }
     case UnfollowWork:
@@ -360,7 +347,7 @@ void TFrameGaoShou::showExperts()
         rows.append({textOf(expert.gaoshouloginname), textOf(expert.gaoshoucountname), textOf(expert.gaoshoucountID),
                      textOf(expert.gaoshouRecordID)});
     }
-    fill(m_ui->listView_Account, rows);
+    ReportList::replaceRows(m_ui->listView_Account, rows);
 }
 
 void TFrameGaoShou::resizeEvent(QResizeEvent *event)

@@ -47,10 +47,7 @@ TFrameGroupView::TFrameGroupView(QWidget *panel, Observer *host, QLabel *statusC
     : TFrameBase(panel, host, statusControl, context), m_ui(std::make_unique<Ui::TFrameGroupView>())
 {
     m_ui->setupUi(this);
-    stretchToWidth = true;
-    if (panel) {
-        resize(panel->width() - 2, height());
-    }
+    stretchToPanel();
     m_ui->Panel1->hide();
     m_report = new ReportList(m_ui->ListView_ChiGu, columns());
     m_report->setSortable(true);

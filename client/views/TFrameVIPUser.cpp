@@ -87,10 +87,7 @@ TFrameVIPUser::TFrameVIPUser(QWidget *panel, Observer *host, QLabel *statusContr
     : TFrameBase(panel, host, statusControl, context), m_ui(std::make_unique<Ui::TFrameVIPUser>())
 {
     m_ui->setupUi(this);
-    stretchToWidth = true;
-    if (panel) {
-        resize(panel->width() - 2, height());
-    }
+    stretchToPanel();
     const QDate today = ViewsClock::now().date();
     m_ui->DateTimePicker_dayPH->setDate(today.addDays(-1));
     m_ui->DateTimePicker_gg0->setDate(today);

@@ -76,7 +76,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor(
             [this] {
                 return m_client->script.calls.size() >= 3 ||
-                       status().contains(u"团队"_s) && status().contains(u"失败"_s);
+                       (status().contains(u"团队"_s) && status().contains(u"失败"_s));
             },
             5000));
         return *m_pane;
