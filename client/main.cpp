@@ -21,6 +21,11 @@
 #include "TLoginFrm.h"
 #include "TMainForm.h"
 #include "TSettingsFrm.h"
+#include "TfrmGroupExportData.h"
+#include "TfrmGroupInfo.h"
+#include "TfrmGroupMemberMange.h"
+#include "TfrmGroupPiZhun.h"
+#include "TfrmGroupShenQing.h"
 #include "TfrmSerchAccountInfomation.h"
 
 #include <QApplication>
@@ -65,6 +70,11 @@ int main(int argc, char **argv)
     offer<TFrameGaoShou>(u"高手收藏"_s);
     offer<TFrameGroupView>(u"收益排行"_s);
     offerDialog<TSettingsFrm>(u"设置"_s);
+    offerDialog<TfrmGroupShenQing>(u"加入团队"_s);
+    offerDialog<TfrmGroupPiZhun>(u"审核批准"_s);
+    offerDialog<TfrmGroupMemberMange>(u"剔除成员"_s);
+    offerDialog<TfrmGroupInfo>(u"团队信息"_s);
+    offerDialog<TfrmGroupExportData>(u"数据导出"_s);
     TMainForm::registerAccountSearch([](QWidget *owner, const QList<NS_service::AccountInfo> &accounts,
                                         const QString &userName, Option::AppContext &context) {
         return static_cast<QDialog *>(new TfrmSerchAccountInfomation(owner, context, userName, accounts));
