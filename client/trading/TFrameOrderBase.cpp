@@ -1,5 +1,6 @@
 #include "TFrameOrderBase.h"
 
+#include "AccountChangeRule.h"
 #include "HalfWidth.h"
 #include "MessageBox.h"
 #include "ServiceSettings.h"
@@ -379,7 +380,9 @@ bool TFrameOrderBase::ensureOwnAccount(qint32 cashCode)
     if (accountMatches(m_widgets.accountBox)) {
         return true;
     }
+    AccountChangeRule::follow(m_widgets.accountBox, context().operatorInfo);
     changeAccount(cashCode);
+    ShowStatus(AccountChangeRule::notSentText(context().operatorInfo));
     return false;
 }
 

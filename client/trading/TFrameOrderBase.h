@@ -155,8 +155,8 @@ protected:
     /// The code box was left: the six-digit rule, then the eligibility check with `checkCode`. The box gets
     /// the trimmed half-width code, which is the code used from then on.
     void acceptCode(qint32 checkCode);
-    /// Before an order is sent: when another window has made another account current, the pane's own
-    /// account is made current again and its cash fetched with `cashCode` instead of sending (false).
+    /// Before an order is sent: when another window has made another account current, the pane follows it
+    /// (AccountChangeRule), fetches its cash with `cashCode` and sends nothing (false).
     bool ensureOwnAccount(qint32 cashCode);
 
     // Work steps (inside DoBackWork): each fills `message`.

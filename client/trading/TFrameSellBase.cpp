@@ -1,5 +1,6 @@
 #include "TFrameSellBase.h"
 
+#include "AccountChangeRule.h"
 #include "HalfWidth.h"
 #include "MessageBox.h"
 #include "ReportList.h"
@@ -343,7 +344,9 @@ bool TFrameSellBase::ensureOwnAccount()
     if (accountMatches(m_widgets.accountBox)) {
         return true;
     }
+    AccountChangeRule::follow(m_widgets.accountBox, context().operatorInfo);
     ComboBox_accountNameCloseUp(m_widgets.accountBox->currentIndex());
+    ShowStatus(AccountChangeRule::notSentText(context().operatorInfo));
     return false;
 }
 

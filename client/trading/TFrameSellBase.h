@@ -120,8 +120,8 @@ protected:
     /// band of the held quote. A valid price is stored in the work record; a refusal is shown and becomes
     /// the step's text.
     bool priceRules();
-    /// Before an order is sent: when another window has made another account current, the pane's own
-    /// account is made current again and its holdings reloaded instead of sending (false).
+    /// Before an order is sent: when another window has made another account current, the pane follows it
+    /// (AccountChangeRule), reloads its holdings and sends nothing (false).
     bool ensureOwnAccount();
 
     /// The quote lookup of the work record's code with the pane's checks (the sell panes': suspended,

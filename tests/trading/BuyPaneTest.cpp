@@ -556,31 +556,35 @@ TEST_F(BuyPaneTest, ZeroAskIsNoCrashAndNoMaximum)
     EXPECT_FALSE(h.okButton()->isEnabled());
 }
 
-TEST_F(BuyPaneTest, OrderGoesOutOnlyForTheAccountThePaneShows)
+TEST_F(BuyPaneTest, AnAccountChangedElsewhereIsFollowedAndTheOrderWaitsForAnotherConfirm)
 {
     Harness h(*s_server, true);
     h.open<TFrameBuy>();
     Option::OperatorInfo &info = h.client.operatorInfo;
     ASSERT_EQ(info.accounts.size(), 2);
     auto *box = h.widget<QComboBox>("ComboBox_accountName");
-    const qint32 shownAccount = info.accounts.at(box->currentIndex()).accountID;
+    ASSERT_EQ(box->currentIndex(), 1) << "a member starts on the VIP account";
 
     h.typeAndEnter("textBox_label", s_stock);
     h.type("textBox_num1", u"100"_s);
-    // Another window makes the other account current.
-    info.setCurrentAccountIndex(1 - box->currentIndex());
+    // Another window (joining a team with an account) makes the free account current.
+    info.setCurrentAccountIndex(0);
+    const qint32 freeAccount = info.accounts.at(0).accountID;
     h.confirm();
     EXPECT_TRUE(h.script.buyNow().isEmpty());
-    EXPECT_EQ(info.currentAccount.accountID, shownAccount);
+    EXPECT_EQ(info.currentAccount.accountID, freeAccount);
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(h.widget<QLabel>("Label_ye")->text(), u"100000.00"_s);
     EXPECT_EQ(h.text("textBox_label"), QString());
-    EXPECT_EQ(h.shown(), CashDone);
+    EXPECT_EQ(h.shown(), u"账户已变更为"_s + info.accounts.at(0).accountName.value_or(QString()) +
+                             u"，委托未发出，请确认后重新提交。"_s);
 
     h.typeAndEnter("textBox_label", s_stock);
     h.type("textBox_num1", u"100"_s);
     h.confirm();
     ASSERT_EQ(h.script.buyNow().size(), 1);
-    EXPECT_EQ(h.script.buyNow().first().at(4), QString::number(shownAccount));
-    EXPECT_EQ(h.script.buyNow().first().at(8), u"1"_s) << "a VIP account";
+    EXPECT_EQ(h.script.buyNow().first().at(4), QString::number(freeAccount));
+    EXPECT_EQ(h.script.buyNow().first().at(8), u"0"_s) << "the free account";
 }
 
 TEST_F(BuyPaneTest, OutsideTheSessionsOnlyPreOrdersOpen)

@@ -443,7 +443,8 @@ TEST_F(SellPaneTest, AnOrderGoesOnlyForTheAccountThePaneShows)
     h.choose(u"600000"_s);
     h.type(u"textBox_num1"_s, u"100"_s);
 
-    // Another window made another account current meanwhile.
+    // Another window made current an account this pane does not list: it cannot be traded here, so the
+    // pane's own account becomes current again.
     const NS_service::AccountInfo shown = h.client.operatorInfo.currentAccount;
     NS_service::AccountInfo other = shown;
     other.accountID = shown.accountID + 1000;
@@ -452,8 +453,39 @@ TEST_F(SellPaneTest, AnOrderGoesOnlyForTheAccountThePaneShows)
 
     EXPECT_FALSE(m_script.arguments.contains(u"DOSellNow"_s));
     EXPECT_EQ(h.client.operatorInfo.currentAccount, shown);
-    EXPECT_EQ(h.statusText(), HoldingsDone);
+    EXPECT_EQ(h.statusText(),
+              u"账户已变更为"_s + shown.accountName.value_or(QString()) + u"，委托未发出，请确认后重新提交。"_s);
     EXPECT_TRUE(h.box(u"textBox_label"_s)->text().isEmpty());
+    EXPECT_EQ(sellable(u"600000"_s), 300);
+}
+
+TEST_F(SellPaneTest, AListedAccountMadeCurrentElsewhereIsFollowedAndNothingIsSold)
+{
+    hold(u"600000"_s, 300);
+    pinAtPreviousClose(u"600000"_s);
+    // A second account in the box, as for a user with a contest account.
+    NS_service::AccountInfo second;
+    Harness<TFrameSell> h(*s_server, m_user, m_script, [&](Option::OperatorInfo &info) {
+        second = info.accounts.at(0);
+        second.accountID += 1000;
+        second.accountName = u"比赛"_s;
+        info.accounts.append(second);
+    });
+    ASSERT_TRUE(h.started());
+    auto *box = h.widget<QComboBox>(u"ComboBox_accountName"_s);
+    ASSERT_EQ(box->currentIndex(), 0);
+    h.choose(u"600000"_s);
+    h.type(u"textBox_num1"_s, u"100"_s);
+
+    h.client.operatorInfo.currentAccount = second; // joining a team made it current
+    h.confirm();
+
+    EXPECT_FALSE(m_script.arguments.contains(u"DOSellNow"_s));
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(h.client.operatorInfo.currentAccount, second);
+    EXPECT_EQ(h.statusText(), u"账户已变更为比赛，委托未发出，请确认后重新提交。"_s);
+    EXPECT_EQ(m_script.lastArguments(u"ChiGu_getChiGuInfoLst_forSell"_s),
+              QStringList{QString::number(second.accountID)});
     EXPECT_EQ(sellable(u"600000"_s), 300);
 }
 
