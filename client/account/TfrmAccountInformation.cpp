@@ -75,14 +75,10 @@ TfrmAccountInformation::TfrmAccountInformation(QWidget *parent, Option::AppConte
 
 TfrmAccountInformation::~TfrmAccountInformation() = default;
 
-void TfrmAccountInformation::showEvent(QShowEvent *event)
+void TfrmAccountInformation::firstShown()
 {
-    TfrmBase::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        Timer1->start();
-        QTimer::singleShot(0, this, &TfrmAccountInformation::listView_AccountSelectItem);
-    }
+    Timer1->start();
+    listView_AccountSelectItem();
 }
 
 void TfrmAccountInformation::resizeEvent(QResizeEvent *event)

@@ -69,7 +69,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void firstShown() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -95,5 +95,4 @@ private:
     ReportList *m_holdingsList = nullptr;
     ReportList *m_logList = nullptr;
     int m_secondsSinceCleared = 0;
-    bool m_started = false;
 };

@@ -40,13 +40,9 @@ TfrmSerchAccountInfomation::TfrmSerchAccountInfomation(QWidget *parent, Option::
 
 TfrmSerchAccountInfomation::~TfrmSerchAccountInfomation() = default;
 
-void TfrmSerchAccountInfomation::showEvent(QShowEvent *event)
+void TfrmSerchAccountInfomation::firstShown()
 {
-    TfrmBase::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        Timer1->start();
-    }
+    Timer1->start();
 }
 
 void TfrmSerchAccountInfomation::Timer1Timer()

@@ -51,7 +51,7 @@ public:
     void BitBtn2Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void firstShown() override;
 
 private:
     void loadNext();
@@ -65,5 +65,4 @@ private:
     std::optional<NS_service::AccountInfoDetail> m_detail;
     QString m_accountToFollow;
     ReportList *m_list = nullptr;
-    bool m_started = false;
 };

@@ -2,6 +2,8 @@
 
 #include "DialogWorkFrame.h"
 
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 
 TfrmBase::TfrmBase(QWidget *parent, Option::AppContext &context)
@@ -42,4 +44,13 @@ std::unique_ptr<NS_service::ServiceSoap> TfrmBase::service() const
 void TfrmBase::setServiceFactory(ServiceFactory factory)
 {
     m_frame->services().setFactory(std::move(factory));
+}
+
+void TfrmBase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        QTimer::singleShot(0, this, [this] { firstShown(); });
+    }
 }

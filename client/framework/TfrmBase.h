@@ -61,6 +61,10 @@ protected:
     /// caption labels name their fields (Accessibility::labelFields).
     QWidget *body() const { return m_body; }
 
+    /// Runs once, just after the dialog is first on screen, so the busy animation shows while it loads.
+    virtual void firstShown() {}
+    void showEvent(QShowEvent *event) override;
+
     QLabel *Animate2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
 
@@ -69,4 +73,5 @@ private:
     QWidget *m_body = nullptr;
     QMovie *m_movie = nullptr;
     DialogWorkFrame *m_frame = nullptr;
+    bool m_shown = false;
 };

@@ -43,13 +43,9 @@ TfrmGroupInfo::TfrmGroupInfo(QWidget *owner, Option::AppContext &context)
 
 TfrmGroupInfo::~TfrmGroupInfo() = default;
 
-void TfrmGroupInfo::showEvent(QShowEvent *event)
+void TfrmGroupInfo::firstShown()
 {
-    TfrmBase::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        QTimer::singleShot(0, this, [this] { runStep(LoadWork, u"获取团体数据..."_s); });
-    }
+    runStep(LoadWork, u"获取团体数据..."_s);
 }
 
 bool TfrmGroupInfo::hasGroup() const

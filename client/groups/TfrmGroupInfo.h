@@ -40,7 +40,7 @@ public:
     void BitBtn1Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void firstShown() override;
 
 private:
     void runStep(qint32 code, const QString &text);
@@ -53,5 +53,4 @@ private:
     std::unique_ptr<Ui::TfrmGroupInfo> m_ui;
     /// The record a save sends; the login state takes it once the service accepted it.
     NS_service::GroupInfo m_edited;
-    bool m_started = false;
 };

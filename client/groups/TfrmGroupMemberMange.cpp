@@ -35,13 +35,9 @@ TfrmGroupMemberMange::TfrmGroupMemberMange(QWidget *owner, Option::AppContext &c
 
 TfrmGroupMemberMange::~TfrmGroupMemberMange() = default;
 
-void TfrmGroupMemberMange::showEvent(QShowEvent *event)
+void TfrmGroupMemberMange::firstShown()
 {
-    TfrmBase::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        QTimer::singleShot(0, this, &TfrmGroupMemberMange::start);
-    }
+    start();
 }
 
 void TfrmGroupMemberMange::start()

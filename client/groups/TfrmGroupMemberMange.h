@@ -47,7 +47,7 @@ public:
     void N1Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void firstShown() override;
 
 private:
     int selectedIndex() const;
@@ -57,5 +57,4 @@ private:
     QString m_chosenAccountId;
     QString m_actionText;
     QMenu *PopupMenu1 = nullptr;
-    bool m_started = false;
 };

@@ -36,13 +36,9 @@ TfrmGroupPiZhun::TfrmGroupPiZhun(QWidget *owner, Option::AppContext &context)
 
 TfrmGroupPiZhun::~TfrmGroupPiZhun() = default;
 
-void TfrmGroupPiZhun::showEvent(QShowEvent *event)
+void TfrmGroupPiZhun::firstShown()
 {
-    TfrmBase::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        QTimer::singleShot(0, this, &TfrmGroupPiZhun::start);
-    }
+    start();
 }
 
 void TfrmGroupPiZhun::start()

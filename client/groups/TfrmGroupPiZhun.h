@@ -51,7 +51,7 @@ public:
     void N1Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void firstShown() override;
 
 private:
     /// The application of the selected row, or -1.
@@ -63,5 +63,4 @@ private:
     QString m_chosenAccountId;
     QString m_actionText;
     QMenu *PopupMenu1 = nullptr;
-    bool m_started = false;
 };

@@ -49,14 +49,9 @@ TfrmGroupShenQing::TfrmGroupShenQing(QWidget *owner, Option::AppContext &context
 
 TfrmGroupShenQing::~TfrmGroupShenQing() = default;
 
-void TfrmGroupShenQing::showEvent(QShowEvent *event)
+void TfrmGroupShenQing::firstShown()
 {
-    TfrmBase::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        // After the window is on screen, so the busy animation shows while the list loads.
-        QTimer::singleShot(0, this, &TfrmGroupShenQing::start);
-    }
+    start();
 }
 
 void TfrmGroupShenQing::start()

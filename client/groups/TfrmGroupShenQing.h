@@ -47,12 +47,11 @@ public:
     void button_returnClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void firstShown() override;
 
 private:
     std::unique_ptr<Ui::TfrmGroupShenQing> m_ui;
     NS_service::ArrayOfGroupListInfo4BCB m_groups;
     QString m_chosenGroupId;
     ReportList *m_list = nullptr;
-    bool m_started = false;
 };
