@@ -1,6 +1,7 @@
 #include "TFrameJiaoYiLiuShui.h"
 #include "ui_TFrameJiaoYiLiuShui.h"
 
+#include "PaneClock.h"
 #include "ServiceSettings.h"
 
 #include <QDateEdit>
@@ -11,12 +12,6 @@ using namespace Qt::StringLiterals;
 using NS_service::JiaoYiLiuShuiInfo4BCB;
 
 namespace {
-
-TFrameJiaoYiLiuShui::Clock &pinnedClock()
-{
-    static TFrameJiaoYiLiuShui::Clock pinned;
-    return pinned;
-}
 
 QString textOf(const std::optional<QString> &text)
 {
@@ -39,16 +34,11 @@ TFrameJiaoYiLiuShui::TFrameJiaoYiLiuShui(QWidget *panel, Observer *host, QLabel 
     // Choosing a date keeps the time of day the range holds: "查询数据" compares whole moments.
     connect(m_ui->dateTimePicker1, &QDateEdit::dateChanged, this, [this](QDate date) { m_range.from.setDate(date); });
     connect(m_ui->dateTimePicker2, &QDateEdit::dateChanged, this, [this](QDate date) { m_range.to.setDate(date); });
-    const QDateTime now = pinnedClock() ? pinnedClock()() : QDateTime::currentDateTime();
+    const QDateTime now = PaneClock::now();
     setRange(now.addDays(-1), now.addDays(1));
 }
 
 TFrameJiaoYiLiuShui::~TFrameJiaoYiLiuShui() = default;
-
-void TFrameJiaoYiLiuShui::setClock(Clock clock)
-{
-    pinnedClock() = std::move(clock);
-}
 
 void TFrameJiaoYiLiuShui::setRange(const QDateTime &from, const QDateTime &to)
 {

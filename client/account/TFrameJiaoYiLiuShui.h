@@ -45,10 +45,6 @@ public:
     /// Sets both ends of the range (and the pickers).
     void setRange(const QDateTime &from, const QDateTime &to);
 
-    /// Where the pane takes "now" from when it is created (tests pin it); empty restores the system clock.
-    using Clock = std::function<QDateTime()>;
-    static void setClock(Clock clock);
-
     /// The 16 columns of a transaction log list (other windows show the log alike).
     static QList<ReportColumn> columns();
     /// A log record's cells in column order (its account name and type are not shown).

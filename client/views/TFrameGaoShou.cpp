@@ -3,13 +3,13 @@
 
 #include "MemberGate.h"
 #include "MessageBox.h"
+#include "PaneClock.h"
 #include "ReportList.h"
 #include "ServiceSettings.h"
 #include "TFrameChiGu.h"
 #include "TFrameJiaoYiLiuShui.h"
 #include "UrlOpener.h"
 #include "ViewingTerms.h"
-#include "ViewsClock.h"
 
 #include <QAction>
 #include <QLabel>
@@ -237,7 +237,7 @@ void TFrameGaoShou::loadLog()
     m_log.clear();
     const QString account = m_viewed.isEmpty() ? QString() : QString::number(m_viewed.first().accountID);
     // A year of trades, whatever the log pane's own limit.
-    const QDate today = ViewsClock::now().date();
+    const QDate today = PaneClock::now().date();
     guarded(
         [&] {
             m_log = service()->JiaoYiLiuShui_query_DataSetWithDate4BCB(

@@ -2,9 +2,9 @@
 #include "ui_TFrameVIPUser.h"
 
 #include "MemberGate.h"
+#include "PaneClock.h"
 #include "ReportList.h"
 #include "TFrameJiaoYiLiuShui.h"
-#include "ViewsClock.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -88,7 +88,7 @@ TFrameVIPUser::TFrameVIPUser(QWidget *panel, Observer *host, QLabel *statusContr
 {
     m_ui->setupUi(this);
     stretchToPanel();
-    const QDate today = ViewsClock::now().date();
+    const QDate today = PaneClock::now().date();
     m_ui->DateTimePicker_dayPH->setDate(today.addDays(-1));
     m_ui->DateTimePicker_gg0->setDate(today);
     m_ui->DateTimePicker_gg1->setDate(today);

@@ -1,6 +1,7 @@
 // The transaction log pane against a real simserver: the first load from yesterday to tomorrow with dates
 // on the wire as "yyyy/M/d" in any locale, the 20-day rule on whole date-times (the pickers keep the time
 // of day), failed against empty queries, and sorting by trade time, row colours and code links.
+#include "PaneClock.h"
 #include "PaneHarness.h"
 #include "ReportList.h"
 #include "TFrameJiaoYiLiuShui.h"
@@ -46,12 +47,12 @@ protected:
     void SetUp() override
     {
         SimServerTest::SetUp();
-        TFrameJiaoYiLiuShui::setClock([] { return Morning; });
+        PaneClock::pin([] { return Morning; });
     }
     void TearDown() override
     {
         m_client.reset();
-        TFrameJiaoYiLiuShui::setClock({});
+        PaneClock::pin({});
         QLocale::setDefault(m_locale);
         SimServerTest::TearDown();
     }

@@ -2,10 +2,10 @@
 // expert's holdings (a short one valued as a short) and a year of trades, the member gate, the service's
 // refusals and the recharge question, a failed view that keeps the expert shown before, and the user search.
 #include "MessageBox.h"
+#include "PaneClock.h"
 #include "PaneHarness.h"
 #include "TFrameGaoShou.h"
 #include "UrlOpener.h"
-#include "ViewsClock.h"
 
 #include <QAction>
 #include <QLabel>
@@ -51,12 +51,12 @@ protected:
     void SetUp() override
     {
         SimServerTest::SetUp();
-        ViewsClock::pin([] { return QDateTime(QDate(2026, 12, 9), QTime(10, 0)); });
+        PaneClock::pin([] { return QDateTime(QDate(2026, 12, 9), QTime(10, 0)); });
     }
     void TearDown() override
     {
         m_client.reset();
-        ViewsClock::pin({});
+        PaneClock::pin({});
         SimServerTest::TearDown();
     }
 

@@ -2,11 +2,11 @@
 // gate, the single-stock checks (order of dates, six-character code, 31 days at most), failed queries, and
 // a day ranking of real trades from a simserver.
 #include "MessageBox.h"
+#include "PaneClock.h"
 #include "PaneHarness.h"
 #include "ReportList.h"
 #include "TFrameVIPUser.h"
 #include "UrlOpener.h"
-#include "ViewsClock.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -117,12 +117,12 @@ protected:
     void SetUp() override
     {
         SimServerTest::SetUp();
-        ViewsClock::pin([] { return QDateTime(QDate(2026, 12, 9), QTime(10, 0)); });
+        PaneClock::pin([] { return QDateTime(QDate(2026, 12, 9), QTime(10, 0)); });
     }
     void TearDown() override
     {
         m_client.reset();
-        ViewsClock::pin({});
+        PaneClock::pin({});
         SimServerTest::TearDown();
     }
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-/// Where the views take "now" from: the system clock unless a test pins it.
-class ViewsClock
+/// Where panes and dialogs take "now" from (today's date ranges): the system clock unless a test pins it.
+class PaneClock
 {
 public:
     using Clock = std::function<QDateTime()>;

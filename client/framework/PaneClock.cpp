@@ -1,21 +1,21 @@
-#include "ViewsClock.h"
+#include "PaneClock.h"
 
 namespace {
 
-ViewsClock::Clock &pinned()
+PaneClock::Clock &pinned()
 {
-    static ViewsClock::Clock clock;
+    static PaneClock::Clock clock;
     return clock;
 }
 
 } // namespace
 
-QDateTime ViewsClock::now()
+QDateTime PaneClock::now()
 {
     return pinned() ? pinned()() : QDateTime::currentDateTime();
 }
 
-void ViewsClock::pin(Clock clock)
+void PaneClock::pin(Clock clock)
 {
     pinned() = std::move(clock);
 }
