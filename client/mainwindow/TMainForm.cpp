@@ -24,10 +24,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QSvgRenderer>
-#include <QPointer>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
