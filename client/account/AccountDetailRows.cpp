@@ -122,3 +122,36 @@ QString AccountDetailRows::value(const AccountInfoDetail &detail, const QString 
     }
     return {};
 }
+
+QString AccountDetailRows::dayText(const NS_service::TXSDateTime &value)
+{
+    return value.isEmpty() ? QString() : value.toDateTime(QTimeZone::utc()).toUTC().toString(u"yyyy-MM-dd"_s);
+}
+
+QStringList AccountDetailRows::rankingCells(const AccountInfoDetail &d)
+{
+    const auto rank = [](qint32 value) { return QString::number(value); };
+    return {d.loginName.value_or(QString()),
+            d.shichangleibie.value_or(QString()),
+            d.tuantimingcheng.value_or(QString()),
+            d.gupiaoshizhi.text(),
+            d.xianjinyue.text(),
+            d.gushishizhi.text(),
+            d.yingkuizonge.text(),
+            d.zuotianshizhi.text(),
+            d.jinrishouyi.text(),
+            rank(d.jintianpaihang),
+            d.shangzhoushizhi.text(),
+            d.jinzhoushouyi.text(),
+            rank(d.jinzhoupaihang),
+            d.shangyueshizhi.text(),
+            d.jinyueshouyi.text(),
+            rank(d.jinyuepaihang),
+            d.shangjishizhi.text(),
+            d.jinjishouyi.text(),
+            rank(d.jinjipaihang),
+            d.shangnianshizhi.text(),
+            d.jinnianshouyi.text(),
+            rank(d.jinnianpaihang),
+            dayText(d.kaihuriqi)};
+}

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -27,6 +28,12 @@ public:
     static QList<Row> rows(const NS_service::AccountInfoDetail &detail);
     /// The text of the figure with `caption`; empty when it was left out or there is no such figure.
     static QString value(const NS_service::AccountInfoDetail &detail, const QString &caption);
+    /// The UTC date "yyyy-MM-dd" of a date the service sent; empty when it sent none.
+    static QString dayText(const NS_service::TXSDateTime &value);
+    /// The 23 cells of an account in a ranking list: login name, market, group, stock value, cash, total
+    /// assets, profit, then the starting value, gain and rank of the day, week, month, quarter and year, and
+    /// the opening day.
+    static QStringList rankingCells(const NS_service::AccountInfoDetail &detail);
 
     /// Asks `soap` for the detail of `accountId` and writes the outcome into a window's work message:
     /// "获取账户信息...完成。", or "获取账户信息...失败。" (also when the service has no such account), or the

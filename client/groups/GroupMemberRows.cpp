@@ -1,5 +1,6 @@
 #include "GroupMemberRows.h"
 
+#include "AccountDetailRows.h"
 #include "TfrmBase.h"
 #include "UrlOpener.h"
 
@@ -9,11 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString dayOf(const NS_service::TXSDateTime &value)
-{
-    return value.isEmpty() ? QString() : value.toDateTime(QTimeZone::utc()).toString(u"yyyy-MM-dd"_s);
-}
 
 QString number(qint32 value)
 {
@@ -43,29 +39,7 @@ QList<ReportColumn> GroupMemberRows::applicantColumns()
 
 QStringList GroupMemberRows::applicantCells(const NS_service::AccountInfoDetail &d)
 {
-    return {d.loginName.value_or(QString()),
-            d.shichangleibie.value_or(QString()),
-            d.tuantimingcheng.value_or(QString()),
-            d.gupiaoshizhi.text(),
-            d.xianjinyue.text(),
-            d.gushishizhi.text(),
-            d.yingkuizonge.text(),
-            d.zuotianshizhi.text(),
-            d.jinrishouyi.text(),
-            number(d.jintianpaihang),
-            d.shangzhoushizhi.text(),
-            d.jinzhoushouyi.text(),
-            number(d.jinzhoupaihang),
-            d.shangyueshizhi.text(),
-            d.jinyueshouyi.text(),
-            number(d.jinyuepaihang),
-            d.shangjishizhi.text(),
-            d.jinjishouyi.text(),
-            number(d.jinjipaihang),
-            d.shangnianshizhi.text(),
-            d.jinnianshouyi.text(),
-            number(d.jinnianpaihang),
-            dayOf(d.kaihuriqi)};
+    return AccountDetailRows::rankingCells(d);
 }
 
 QList<ReportColumn> GroupMemberRows::memberColumns()
@@ -118,7 +92,7 @@ QStringList GroupMemberRows::memberCells(const NS_service::AccountInfoDetail &d)
             number(d.jisuanpaihang),
             number(d.yijingbaoming),
             number(d.kaihujine),
-            dayOf(d.kaihuriqi),
+            AccountDetailRows::dayText(d.kaihuriqi),
             number(d.jintianchongzhi),
             number(d.jinzhouchongzhi),
             number(d.jinrichongzhi),
@@ -135,10 +109,7 @@ void GroupMemberRows::fill(QTreeWidget *list, const QList<QStringList> &cells)
 {
     list->clearSelection();
     list->setCurrentItem(nullptr);
-    list->clear();
-    for (const QStringList &row : cells) {
-        list->addTopLevelItem(new QTreeWidgetItem(row));
-    }
+    ReportList::replaceRows(list, cells);
 }
 
 void GroupMemberRows::openHomePage(const TfrmBase &dialog, const QString &loginName)

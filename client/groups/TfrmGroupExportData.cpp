@@ -1,6 +1,7 @@
 #include "TfrmGroupExportData.h"
 #include "ui_TfrmGroupExportData.h"
 
+#include "AccountDetailRows.h"
 #include "ServiceGuard.h"
 
 #include <QFileDialog>
@@ -91,8 +92,7 @@ QStringList TfrmGroupExportData::transactionHeader()
 QList<Cell> TfrmGroupExportData::accountCells(const NS_service::AccountInfoDetail &a)
 {
     // The opening day is its UTC date; an account without one gets an empty cell.
-    const QString opened =
-        a.kaihuriqi.isEmpty() ? QString() : a.kaihuriqi.toDateTime(QTimeZone::utc()).toUTC().toString(u"yyyy-MM-dd"_s);
+    const QString opened = AccountDetailRows::dayText(a.kaihuriqi);
     return {number(a.id),
             text(a.loginName),
             text(a.shichangleibie),

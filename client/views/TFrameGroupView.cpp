@@ -1,6 +1,7 @@
 #include "TFrameGroupView.h"
 #include "ui_TFrameGroupView.h"
 
+#include "AccountDetailRows.h"
 #include "ReportList.h"
 #include "ServiceSettings.h"
 #include "UrlOpener.h"
@@ -99,33 +100,7 @@ QList<ReportColumn> TFrameGroupView::columns()
 
 QStringList TFrameGroupView::cells(const AccountInfoDetail &m)
 {
-    const auto rank = [](qint32 value) { return QString::number(value); };
-    return {
-        textOf(m.loginName),
-        textOf(m.shichangleibie),
-        textOf(m.tuantimingcheng),
-        m.gupiaoshizhi.text(),
-        m.xianjinyue.text(),
-        m.gushishizhi.text(),
-        m.yingkuizonge.text(),
-        m.zuotianshizhi.text(),
-        m.jinrishouyi.text(),
-        rank(m.jintianpaihang),
-        m.shangzhoushizhi.text(),
-        m.jinzhoushouyi.text(),
-        rank(m.jinzhoupaihang),
-        m.shangyueshizhi.text(),
-        m.jinyueshouyi.text(),
-        rank(m.jinyuepaihang),
-        m.shangjishizhi.text(),
-        m.jinjishouyi.text(),
-        rank(m.jinjipaihang),
-        m.shangnianshizhi.text(),
-        m.jinnianshouyi.text(),
-        rank(m.jinnianpaihang),
-        m.kaihuriqi.isEmpty() ? QString() : m.kaihuriqi.toDateTime(QTimeZone::utc()).toString(u"yyyy-MM-dd"_s),
-        textOf(m.id),
-    };
+    return AccountDetailRows::rankingCells(m) << m.id.value_or(QString());
 }
 
 QString TFrameGroupView::periodText(const GroupInfo &group)
