@@ -137,3 +137,13 @@ QMenu *GroupMemberRows::makeMenu(QWidget *dialog, QTreeWidget *list)
                      [menu, list](const QPoint &pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
     return menu;
 }
+
+int GroupMemberRows::selectedRow(const QTreeWidget *list, qsizetype rowCount)
+{
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    if (selected.isEmpty()) {
+        return -1;
+    }
+    const int index = list->indexOfTopLevelItem(selected.first());
+    return index < rowCount ? index : -1;
+}

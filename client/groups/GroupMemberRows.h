@@ -23,6 +23,8 @@ public:
     static QList<ReportColumn> memberColumns();
     static QStringList memberCells(const NS_service::AccountInfoDetail &detail);
 
+    /// The index of the selected row when it is one of the first `rowCount` rows, else -1.
+    static int selectedRow(const QTreeWidget *list, qsizetype rowCount);
     /// Replaces the rows of `list` with `cells`, none selected.
     static void fill(QTreeWidget *list, const QList<QStringList> &cells);
 

@@ -49,12 +49,7 @@ void TfrmGroupMemberMange::start()
 
 int TfrmGroupMemberMange::selectedIndex() const
 {
-    const QList<QTreeWidgetItem *> selected = m_ui->ListView_ChiGu->selectedItems();
-    if (selected.isEmpty()) {
-        return -1;
-    }
-    const int index = m_ui->ListView_ChiGu->indexOfTopLevelItem(selected.first());
-    return index < m_members.size() ? index : -1;
+    return GroupMemberRows::selectedRow(m_ui->ListView_ChiGu, m_members.size());
 }
 
 void TfrmGroupMemberMange::ListView_ChiGuSelectItem()

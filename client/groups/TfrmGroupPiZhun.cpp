@@ -50,12 +50,7 @@ void TfrmGroupPiZhun::start()
 
 int TfrmGroupPiZhun::selectedIndex() const
 {
-    const QList<QTreeWidgetItem *> selected = m_ui->ListView_ChiGu->selectedItems();
-    if (selected.isEmpty()) {
-        return -1;
-    }
-    const int index = m_ui->ListView_ChiGu->indexOfTopLevelItem(selected.first());
-    return index < m_applications.size() ? index : -1;
+    return GroupMemberRows::selectedRow(m_ui->ListView_ChiGu, m_applications.size());
 }
 
 void TfrmGroupPiZhun::ListView_ChiGuSelectItem()
