@@ -36,7 +36,15 @@ namespace {
 std::unique_ptr<Database> openDatabase(const ServerOptions &options)
 {
     if (!options.postgresUrl.isEmpty()) {
-        throw std::runtime_error("PostgreSQL support is not built in yet; use --db PATH for SQLite");
+        try {
+            std::unique_ptr<Database> db = Database::openPostgres(options.postgresUrl);
+            Schema::migrate(*db);
+            return db;
+        } catch (const std::exception &error) {
+            // The URL may carry a password: the console gets the reason, never the URL.
+            throw std::runtime_error(
+                u"cannot open the PostgreSQL database: %1"_s.arg(QString::fromUtf8(error.what())).toStdString());
+        }
     }
     const QString path = options.databasePath;
     if (path != u":memory:"_s && !QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -116,7 +124,10 @@ int SimServer::start()
     if (const QString problem = m_world->config.feeProblem(); !problem.isEmpty()) {
         throw std::runtime_error(problem.toStdString());
     }
-    const QByteArray csrfSecret = CsrfGuard::loadSecret(csrfSecretPath(m_options.databasePath));
+    // Servers sharing a PostgreSQL database share the secret too: a form made by one is posted to another.
+    const QByteArray csrfSecret = m_db->dialect() == Dialect::Postgres
+                                      ? CsrfGuard::sharedSecret(*m_db)
+                                      : CsrfGuard::loadSecret(csrfSecretPath(m_options.databasePath));
     m_front = std::make_unique<HttpFront>();
     if (!m_options.tlsCertFile.isEmpty()) {
         m_front->useTls(m_options.tlsCertFile, m_options.tlsKeyFile);

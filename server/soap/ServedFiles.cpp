@@ -12,6 +12,9 @@ namespace sim {
 
 QString ServedFiles::root(World &world)
 {
+    if (!world.config.filesDir.isEmpty()) {
+        return world.config.filesDir;
+    }
     const QString database = world.db.path();
     if (database.isEmpty() || database.startsWith(u':')) {
         return {};

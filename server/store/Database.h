@@ -1,19 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <unordered_map>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <string>
 
 namespace sim {
 
@@ -23,18 +19,73 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// A transaction the database gave up on because another one touched the same rows first (a serialisation
+/// failure or a deadlock): nothing of it was kept, and running the same work again is safe.
+class DbConflict : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+/// The SQL the store speaks. Statements are written once, in the part both understand; the schema and a few
+/// catalogue questions differ.
+enum class Dialect
+{
+    Sqlite,
+    Postgres,
+};
+
+/// One statement as a store runs it. Columns count from 0, parameters from 1.
+class StatementBackend
+{
+public:
+    virtual ~StatementBackend() = default;
+    virtual void bindInt(int index, qint64 value) = 0;
+    virtual void bindText(int index, const QByteArray &utf8) = 0;
+    virtual void bindNull(int index) = 0;
+    virtual bool step() = 0;
+    virtual qint64 int64(int column) const = 0;
+    virtual QString text(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+};
+
+/// One connection of a store, inside a transaction.
+class ConnectionBackend
+{
+public:
+    virtual ~ConnectionBackend() = default;
+    /// The statement for the SQL literal at `sql`, prepared once per connection, reset and unbound.
+    virtual StatementBackend &prepare(const char *sql) = 0;
+    virtual void exec(const char *sql) = 0;
+    virtual qint64 lastInsertId() = 0;
+    virtual int changes() = 0;
+    virtual Dialect dialect() const = 0;
+};
+
 /// One prepared statement with bound parameters (never SQL text built from values). Columns and
 /// parameters count from 0 and 1 respectively, as in SQL.
 class Statement
 {
 public:
-    Statement(sqlite3 *db, sqlite3_stmt *statement) : m_db(db), m_statement(statement) {}
+    explicit Statement(StatementBackend &statement) : m_statement(&statement) {}
 
-    Statement &bind(int index, qint64 value);
+    Statement &bind(int index, qint64 value)
+    {
+        m_statement->bindInt(index, value);
+        return *this;
+    }
     Statement &bind(int index, int value) { return bind(index, qint64(value)); }
-    Statement &bind(int index, const QString &value);
+    Statement &bind(int index, const QString &value)
+    {
+        m_statement->bindText(index, value.toUtf8());
+        return *this;
+    }
     Statement &bind(int index, const char *value) { return bind(index, QString::fromUtf8(value)); }
-    Statement &bindNull(int index);
+    Statement &bindNull(int index)
+    {
+        m_statement->bindNull(index);
+        return *this;
+    }
     template <class T> Statement &bind(int index, const std::optional<T> &value)
     {
         return value ? bind(index, *value) : bindNull(index);
@@ -48,141 +99,107 @@ public:
     }
 
     /// Advances to the next row; false when there is none (or the statement has run).
-    bool step();
+    bool step() { return m_statement->step(); }
     /// Runs a statement that returns no rows.
-    void run();
+    void run()
+    {
+        while (step()) {
+        }
+    }
 
-    qint64 int64(int column) const;
+    qint64 int64(int column) const { return m_statement->int64(column); }
     /// Saturates at the 32-bit limits: counts reach clients in 32-bit wire fields, and a figure past them
     /// must arrive as the nearest one, never wrapped to a negative.
     int int32(int column) const { return int(std::clamp<qint64>(int64(column), INT_MIN, INT_MAX)); }
-    QString text(int column) const;
-    bool isNull(int column) const;
+    QString text(int column) const { return m_statement->text(column); }
+    bool isNull(int column) const { return m_statement->isNull(column); }
 
 private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement;
-};
-
-/// One SQLite connection and the statements prepared on it, each prepared once.
-struct Connection
-{
-    sqlite3 *db = nullptr;
-    std::unordered_map<const char *, sqlite3_stmt *> statements;
+    StatementBackend *m_statement;
 };
 
 /// The scope of one transaction: statements prepared through it run inside it.
 class Transaction
 {
 public:
-    explicit Transaction(Connection &connection) : m_db(connection) {}
+    explicit Transaction(ConnectionBackend &connection) : m_connection(connection) {}
     /// A prepared statement, reset and with its bindings cleared. Prepared once per connection.
-    Statement prepare(const char *sql);
-    void exec(const char *sql);
-    qint64 lastInsertId() const;
+    Statement prepare(const char *sql) { return Statement(m_connection.prepare(sql)); }
+    void exec(const char *sql) { m_connection.exec(sql); }
+    qint64 lastInsertId() const { return m_connection.lastInsertId(); }
     /// Number of rows changed by the last statement.
-    int changes() const;
+    int changes() const { return m_connection.changes(); }
+    Dialect dialect() const { return m_connection.dialect(); }
 
 private:
-    Connection &m_db;
+    ConnectionBackend &m_connection;
 };
 
-/// The service's database: SQLite in WAL mode. Every unit of work runs in one transaction on the writing
-/// connection, serialised, so concurrent orders can never see each other's half-done state. Snapshot reads
-/// run on a second connection beside the writer (WAL lets readers and one writer run at once), so a slow
-/// page never holds up an order. Every statement is reset when its transaction ends: a statement left
-/// mid-way would keep a read transaction open, pin the WAL (no checkpoint can pass it) and make the next
-/// write fail once another process (`simserver adduser`) has committed.
+/// The service's database: SQLite on one machine (the default), or PostgreSQL shared by several servers.
+/// Every unit of work runs in one transaction that commits when the work returns and rolls back when it
+/// throws. Concurrent orders can never see each other's half-done state: SQLite runs one writer at a time,
+/// PostgreSQL runs writers side by side at the serialisable level and runs a writer again from the start
+/// when the database turned it away for touching what another one did (so write work must not change
+/// anything outside the transaction before it returns).
 class Database
 {
 public:
     /// Opens (creating if missing) the database file; ":memory:" for a private in-memory database.
     static std::unique_ptr<Database> openSqlite(const QString &path);
-    ~Database();
+    /// Connects to a PostgreSQL database (a libpq connection string or postgresql:// URL).
+    static std::unique_ptr<Database> openPostgres(const QString &url);
+    virtual ~Database() = default;
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    /// Runs `work` in a transaction that takes the write lock at once; commits when it returns, rolls
-    /// back when it throws (and rethrows).
-    template <class Work> auto write(Work &&work) -> decltype(work(std::declval<Transaction &>()))
-    {
-        std::lock_guard lock(m_mutex);
-        return run(m_writer, "BEGIN IMMEDIATE", true, std::forward<Work>(work));
-    }
-    /// Reads run in a transaction too, so they see one consistent state. They take the writer's turn, so
-    /// they see everything committed before them.
-    template <class Work> auto read(Work &&work)
-    {
-        std::lock_guard lock(m_mutex);
-        return run(m_writer, "BEGIN", false, std::forward<Work>(work));
-    }
-    /// A read on the reading connection, outside the write lock: it sees the last committed state and never
-    /// waits for a writer (nor makes one wait). A private ":memory:" database has no second connection, so
-    /// there it is an ordinary read.
-    template <class Work> auto readSnapshot(Work &&work)
-    {
-        if (!m_reader.db) {
-            return read(std::forward<Work>(work));
-        }
-        std::lock_guard lock(m_readerMutex);
-        return run(m_reader, "BEGIN", false, std::forward<Work>(work));
-    }
+    /// Runs `work` in a transaction that writes; commits when it returns, rolls back when it throws (and
+    /// rethrows).
+    template <class Work> auto write(Work &&work) { return perform(Mode::Write, std::forward<Work>(work)); }
+    /// Reads run in a transaction too, so they see one consistent state, including everything committed
+    /// before them.
+    template <class Work> auto read(Work &&work) { return perform(Mode::Read, std::forward<Work>(work)); }
+    /// A read that never waits for a writer (nor makes one wait): it sees the last committed state.
+    template <class Work> auto readSnapshot(Work &&work) { return perform(Mode::Snapshot, std::forward<Work>(work)); }
 
     /// Changes whenever a committed write has changed rows, in this process or another one on the same
-    /// file: what was read at one version is current until it changes. Reads leave it as it is.
-    quint64 version();
-    /// Copies what the WAL holds back into the database without waiting for readers or writers (PASSIVE);
-    /// SQLite's own checkpoint after commits does the same, this one catches up after a burst of readers.
-    void checkpoint();
+    /// database: what was read at one version is current until it changes. Reads leave it as it is.
+    virtual quint64 version() = 0;
+    /// SQLite copies what the WAL holds back into the database without waiting for readers or writers.
+    virtual void checkpoint() {}
+    /// True while this process leads the servers sharing the database: the one that runs the market's own
+    /// work (fills, stop targets, the close). Taken over by another server within seconds of the leader's
+    /// end. A SQLite database has one server, which always leads.
+    virtual bool lead() { return true; }
 
+    virtual Dialect dialect() const = 0;
+    /// The SQLite file; empty for PostgreSQL.
     const QString &path() const { return m_path; }
 
-private:
-    Database(sqlite3 *db, QString path);
-    /// Runs `work` in a transaction on `connection` (the caller holds its lock); every statement is reset at
-    /// the end, committed or not.
-    template <class Work>
-    auto run(Connection &connection, const char *begin, bool writes, Work &&work)
-        -> decltype(work(std::declval<Transaction &>()))
+protected:
+    enum class Mode
     {
-        Transaction transaction(connection);
-        execRaw(connection, begin);
-        const qint64 changesBefore = totalChanges(connection);
-        try {
-            if constexpr (std::is_void_v<decltype(work(transaction))>) {
-                work(transaction);
-                finish(connection, writes && totalChanges(connection) != changesBefore);
-            } else {
-                auto result = work(transaction);
-                finish(connection, writes && totalChanges(connection) != changesBefore);
-                return result;
-            }
-        } catch (...) {
-            rollback(connection);
-            throw;
+        Write,
+        Read,
+        Snapshot,
+    };
+    explicit Database(QString path) : m_path(std::move(path)) {}
+    /// Runs `work` in a transaction of `mode` (again, after a conflict, where the store can have them).
+    virtual void transact(Mode mode, const std::function<void(Transaction &)> &work) = 0;
+
+private:
+    template <class Work> auto perform(Mode mode, Work &&work) -> decltype(work(std::declval<Transaction &>()))
+    {
+        using Result = decltype(work(std::declval<Transaction &>()));
+        if constexpr (std::is_void_v<Result>) {
+            transact(mode, [&work](Transaction &tx) { work(tx); });
+        } else {
+            std::optional<Result> result;
+            transact(mode, [&work, &result](Transaction &tx) { result.emplace(work(tx)); });
+            return std::move(*result);
         }
     }
-    /// Commits; `changed` moves version() on.
-    void finish(Connection &connection, bool changed);
-    static qint64 totalChanges(Connection &connection);
-    static void rollback(Connection &connection);
-    static void resetStatements(Connection &connection);
-    static void close(Connection &connection);
-    static void configure(Connection &connection);
 
-    friend class Transaction;
-    static sqlite3_stmt *cached(Connection &connection, const char *sql);
-    static void execRaw(Connection &connection, const char *sql);
-
-    Connection m_writer;
-    Connection m_reader;
-    /// Asks only for the data version, so that question never waits behind a long snapshot read.
-    Connection m_watcher;
     QString m_path;
-    std::recursive_mutex m_mutex;
-    std::mutex m_readerMutex;
-    std::mutex m_watcherMutex;
-    std::atomic<quint64> m_version = 0;
 };
 
 } // namespace sim

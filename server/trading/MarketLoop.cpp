@@ -10,6 +10,10 @@ namespace sim {
 
 int MarketLoop::runOnce()
 {
+    // Of several servers on one database, only the leader fills and closes days; the others serve.
+    if (!m_world.db.lead()) {
+        return 0;
+    }
     TradingEngine engine(m_world);
     return engine.matchOrders();
 }

@@ -9,7 +9,8 @@
 namespace sim {
 
 /// The server's own heartbeat: a few times a second it fills the pre-orders the market has crossed,
-/// executes stop targets and runs the end-of-day work when a day has closed.
+/// executes stop targets and runs the end-of-day work when a day has closed. Where several servers share a
+/// database, only the one that leads does this; another takes over within a pass or two of its end.
 class MarketLoop
 {
 public:
@@ -21,7 +22,7 @@ public:
     void start();
     /// Stops and joins the thread (the running pass finishes first).
     void stop();
-    /// One pass, on the caller's thread; returns the number of fills.
+    /// One pass, on the caller's thread; returns the number of fills (0 when another server leads).
     int runOnce();
 
 private:

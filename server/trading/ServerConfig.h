@@ -20,6 +20,8 @@ struct ServerConfig
     QString clientVersion = QStringLiteral("3.2.0");
     /// The folder of the client plug-ins offered (see PluginCatalog); empty offers none.
     QString pluginDir;
+    /// The folder GetFileData serves from. Empty: "files" beside the SQLite database (none for PostgreSQL).
+    QString filesDir;
     /// Starting cash in fen of the free, VIP and contest accounts.
     qint64 freeCashFen = 100'000'00;
     qint64 vipCashFen = 1'000'000'00;

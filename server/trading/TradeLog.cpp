@@ -7,6 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
+#include <limits>
+
 namespace sim {
 
 namespace {
@@ -15,8 +17,9 @@ const char *const selectRows =
     "SELECT t.kind, t.nature, t.code, t.name, t.quantity, t.buy_price, t.sell_price, t.pre_buy_price, "
     "t.pre_sell_price, t.amount, t.fees, t.total, t.frozen, t.pnl, t.time, t.result, a.name, a.type, t.id, "
     "a.id, u.name FROM trades t JOIN accounts a ON a.id = t.account_id JOIN users u ON u.id = a.user_id "
-    "WHERE (?1 IS NULL OR t.account_id = ?1) AND (?2 IS NULL OR a.group_id = ?2) "
-    "AND (?3 IS NULL OR t.time >= ?3) AND (?4 IS NULL OR t.time < ?4) ORDER BY t.time DESC, t.id DESC LIMIT ?5";
+    "WHERE (CAST(?1 AS BIGINT) IS NULL OR t.account_id = ?1) AND (CAST(?2 AS BIGINT) IS NULL OR a.group_id = ?2) "
+    "AND (CAST(?3 AS TEXT) IS NULL OR t.time >= ?3) AND (CAST(?4 AS TEXT) IS NULL OR t.time < ?4) "
+    "ORDER BY t.time DESC, t.id DESC LIMIT ?5";
 
 std::optional<QString> bound(const QDateTime &moment)
 {
@@ -52,7 +55,8 @@ template <class Row> QList<Row> query(Transaction &tx, const TradeLog::Filter &f
 {
     Statement statement = tx.prepare(selectRows);
     statement.bind(1, filter.accountId).bind(2, filter.groupId).bind(3, bound(filter.from)).bind(4, bound(filter.to));
-    statement.bind(5, qint64(filter.limit));
+    // A negative limit is "no limit"; said as the largest one, since only SQLite reads -1 that way.
+    statement.bind(5, filter.limit < 0 ? std::numeric_limits<qint64>::max() : qint64(filter.limit));
     QList<Row> rows;
     while (statement.step()) {
         Row row;

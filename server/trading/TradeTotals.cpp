@@ -66,8 +66,9 @@ template <class Take> void eachFill(Transaction &tx, const TradeTotals::Filter &
 {
     Statement rows = tx.prepare(
         "SELECT t.kind, t.nature, t.code, t.name, t.quantity, t.amount, t.time FROM trades t "
-        "JOIN accounts a ON a.id = t.account_id WHERE t.time >= ? AND t.time < ? AND (? IS NULL OR t.code = ?) "
-        "AND (? IS NULL OR (a.group_id = ? AND a.group_pass = 2)) AND t.quantity > 0 ORDER BY t.time, t.id");
+        "JOIN accounts a ON a.id = t.account_id WHERE t.time >= ? AND t.time < ? AND (CAST(? AS TEXT) IS NULL OR "
+        "t.code = ?) AND (CAST(? AS BIGINT) IS NULL OR (a.group_id = ? AND a.group_pass = 2)) AND t.quantity > 0 ORDER "
+        "BY t.time, t.id");
     const QString from = Formatting::storedTime(filter.from);
     const QString to = Formatting::storedTime(filter.to);
     rows.bindAll(from, to, filter.code, filter.code, filter.groupId, filter.groupId);

@@ -1,5 +1,7 @@
 #include "CsrfGuard.h"
 
+#include "Database.h"
+
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
@@ -92,6 +94,24 @@ bool CsrfGuard::accepts(const HttpRequest &request) const
 QByteArray CsrfGuard::randomSecret()
 {
     return randomBytes(secretBytes);
+}
+
+QByteArray CsrfGuard::sharedSecret(Database &db)
+{
+    const QByteArray candidate = randomSecret().toHex();
+    const QByteArray stored = db.write([&candidate](Transaction &tx) {
+        // The first server's secret stays; later ones read it.
+        tx.prepare("INSERT INTO meta (key, value) VALUES ('web_secret', ?) ON CONFLICT (key) DO NOTHING")
+            .bindAll(QString::fromLatin1(candidate))
+            .run();
+        Statement row = tx.prepare("SELECT value FROM meta WHERE key = 'web_secret'");
+        return row.step() ? row.text(0).toLatin1() : QByteArray();
+    });
+    const QByteArray secret = QByteArray::fromHex(stored);
+    if (secret.size() != secretBytes) {
+        throw std::runtime_error("the web pages' secret in the database is damaged");
+    }
+    return secret;
 }
 
 QByteArray CsrfGuard::loadSecret(const QString &path)

@@ -8,6 +8,8 @@
 
 namespace sim {
 
+class Database;
+
 /// Cross-site request forgery guard of the web forms, a signed double-submit: the browser keeps a random
 /// nonce in a cookie, every form carries the nonce's signature under the server's secret, and a POST is
 /// taken only when its form field is the signature of its cookie. Another site can make a browser send the
@@ -30,6 +32,8 @@ public:
     /// exist. An empty path or the in-memory database gives a secret for this run only. Throws
     /// std::runtime_error when the file cannot be read or made.
     static QByteArray loadSecret(const QString &path);
+    /// The secret kept in the database itself (made by the first server to ask), for servers that share one.
+    static QByteArray sharedSecret(Database &db);
     /// A fresh secret, for tests and in-memory databases.
     static QByteArray randomSecret();
 

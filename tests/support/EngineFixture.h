@@ -1,7 +1,8 @@
 #pragma once
 
-// A whole simulation in memory of the test: a temporary database, the real stock universe, a market with a
-// fixed seed and a clock pinned to a trading morning, served on a loopback port by the real SOAP endpoint.
+// A whole simulation in memory of the test: a temporary database (or PostgreSQL schema, see TestDatabase),
+// the real stock universe, a market with a fixed seed and a clock pinned to a trading morning, served on a
+// loopback port by the real SOAP endpoint.
 // Tests call it through the client's own binding, so every answer also crosses the wire.
 #include "HttpFront.h"
 #include "HttpRequest.h"
@@ -11,6 +12,7 @@
 #include "ServiceSoap.h"
 #include "SimService.h"
 #include "SoapHandler.h"
+#include "TestDatabase.h"
 #include "UserRegistry.h"
 
 #include <QHash>
@@ -31,7 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_db = sim::Database::openSqlite(m_dir.filePath(QStringLiteral("sim.db")));
+        m_db = TestDatabase::open(m_dir.filePath(QStringLiteral("sim.db")));
         sim::Schema::migrate(*m_db);
         m_universe = std::make_unique<sim::Universe>(
             sim::Universe::load(QStringLiteral(SIMTRADER_SOURCE_DIR "/data/stocks.csv")));
@@ -41,6 +43,7 @@ protected:
         m_world = std::make_unique<sim::World>(sim::World{*m_db, *m_market, *m_clock,
                                                           sim::PasswordHasher(sim::PasswordHasher::Strength::Minimal),
                                                           sim::ServerConfig{}});
+        m_world->config.filesDir = m_dir.filePath(QStringLiteral("files"));
         m_front = std::make_unique<sim::HttpFront>();
         m_front->setLogSink({});
         const int port = m_front->listen(QStringLiteral("127.0.0.1"), 0);

@@ -152,6 +152,8 @@ protected:
     }
     void pin(const QString &code, qint64 lastFen) { m_market->setOverride(code, {lastFen, false, false, false}); }
     QStringList dump() { return ::dump(m_dir.filePath(u"sim.db"_s)); }
+    /// The tests that compare every row before and after read the SQLite file itself.
+    static bool dumpable() { return !TestDatabase::onPostgres(); }
     /// The rows that differ between two dumps, one a line.
     static std::string changes(const QStringList &before, const QStringList &after)
     {
@@ -226,6 +228,9 @@ TEST(FiguresFromTheWire, AreReadWithinTheirBounds)
 
 TEST_F(Bounds, AbsurdFiguresAreRefusedByEveryOperationAndChangeNothing)
 {
+    if (!dumpable()) {
+        GTEST_SKIP() << "compares the rows of the SQLite file";
+    }
     using Call = std::function<bool(const QString &price, const QString &quantity)>;
     const struct
     {
@@ -326,6 +331,9 @@ TEST_F(Bounds, AbsurdFiguresAreRefusedByEveryOperationAndChangeNothing)
 
 TEST_F(Bounds, IntsOutOfRangeOnTheWireAreFaults)
 {
+    if (!dumpable()) {
+        GTEST_SKIP() << "compares the rows of the SQLite file";
+    }
     NS_service::MyHeader header;
     header.Username = NS_service::ServiceSettings::values().headerUserName;
     header.Password = NS_service::headerPassword(u"alice"_s, QDate::currentDate());
@@ -379,6 +387,9 @@ TEST_F(Bounds, IntsOutOfRangeOnTheWireAreFaults)
 
 TEST_F(Bounds, RechargesStopAtTheLargestAmount)
 {
+    if (!dumpable()) {
+        GTEST_SKIP() << "compares the rows of the SQLite file";
+    }
     auto recharge = [&](int yuan) {
         try {
             sim::Payments::rechargeCash(*m_world, aliceId, vip.toLongLong(), yuan);

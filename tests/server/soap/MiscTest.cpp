@@ -82,6 +82,10 @@ TEST_F(MiscTest, ServesFilesFromItsFolderOnly)
     ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
     plugin.write("plug-in bytes");
     plugin.close();
+    // A file beside the folder (the SQLite database, or one made for the purpose on PostgreSQL).
+    if (QFile outside(m_dir.filePath(u"sim.db"_s)); !outside.exists()) {
+        ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    }
     QFile::link(m_dir.filePath(u"sim.db"_s), m_dir.filePath(u"files/escape"_s));
 
     auto service = as(QString());

@@ -332,11 +332,12 @@ TEST_F(Sessions, ADatabaseFailureFaultsWithoutItsSqlOrPaths)
     const QString reason = Reply{response.status, response.body}.fault();
     EXPECT_EQ(reason, u"服务器内部错误，请稍后再试。"_s);
     const QString body = QString::fromStdString(response.body);
-    for (const QString &secret : {u"SELECT"_s, u"announcements"_s, u"no such table"_s, m_dir.path()}) {
+    for (const QString &secret :
+         {u"SELECT"_s, u"announcements"_s, u"no such table"_s, u"does not exist"_s, m_dir.path()}) {
         EXPECT_FALSE(body.contains(secret, Qt::CaseInsensitive)) << secret.toStdString();
     }
     // The request log keeps the detail.
-    EXPECT_TRUE(response.logNote.contains(u"no such table"_s)) << response.logNote.toStdString();
+    EXPECT_TRUE(response.logNote.contains(u"announcements"_s)) << response.logNote.toStdString();
 }
 
 TEST_F(Sessions, ACancelReasonIsCutToFortyCharacters)

@@ -2,29 +2,29 @@
 #include "Database.h"
 #include "PasswordHasher.h"
 #include "Schema.h"
+#include "TestDatabase.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+// These two run on both stores (PostgreSQL when SIMTRADER_TEST_PG names a server).
 TEST(Store, SchemaMigratesOnceAndRefusesANewerDatabase)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("store.db"));
-    {
-        auto db = sim::Database::openSqlite(path);
-        EXPECT_EQ(sim::Schema::migrate(*db), 0);
-        EXPECT_EQ(sim::Schema::migrate(*db), sim::Schema::currentVersion);
-        db->write([](sim::Transaction &tx) { tx.exec("UPDATE meta SET value = '99' WHERE key = 'schema_version'"); });
-    }
-    auto db = sim::Database::openSqlite(path);
-    EXPECT_THROW(sim::Schema::migrate(*db), sim::DbError);
+    auto db = TestDatabase::open(dir.filePath(QStringLiteral("store.db")));
+    EXPECT_EQ(sim::Schema::migrate(*db), 0);
+    EXPECT_EQ(sim::Schema::migrate(*db), sim::Schema::currentVersion);
+    db->write([](sim::Transaction &tx) { tx.exec("UPDATE meta SET value = '99' WHERE key = 'schema_version'"); });
+    auto again = TestDatabase::openAgain(*db);
+    EXPECT_THROW(sim::Schema::migrate(*again), sim::DbError);
 }
 
 TEST(Store, AFailedUnitOfWorkLeavesNothingBehind)
 {
-    auto db = sim::Database::openSqlite(QStringLiteral(":memory:"));
+    QTemporaryDir dir;
+    auto db = TestDatabase::open(dir.filePath(QStringLiteral("store.db")));
     sim::Schema::migrate(*db);
     EXPECT_THROW(db->write([](sim::Transaction &tx) {
         tx.prepare("INSERT INTO announcements (text, created) VALUES (?, ?)").bindAll("a", "now").run();

@@ -214,6 +214,9 @@ TEST_F(Audit, RowsCanBeNeitherChangedNorRemoved)
 
 TEST_F(Audit, ADatabaseFromBeforeTheLogCarriesItsFiguresOver)
 {
+    if (TestDatabase::onPostgres()) {
+        GTEST_SKIP() << "a PostgreSQL database starts at the current schema: it has no earlier one to carry over";
+    }
     sim::TradingEngine engine(*m_world);
     book(Book::LimitDown);
     ASSERT_TRUE(engine.buyNow(alice, idText(freeAccount), stock, u"1000"_s));

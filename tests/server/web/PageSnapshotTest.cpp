@@ -62,7 +62,7 @@ TEST_F(PageSnapshotTest, KeptWhileNothingMovesAndMadeAgainAfterAStepOrAChange)
 
     // A write of another process on the same file (`simserver adduser`).
     {
-        auto other = sim::Database::openSqlite(m_db->path());
+        auto other = TestDatabase::openAgain(*m_db);
         other->write([](sim::Transaction &tx) {
             tx.prepare("INSERT INTO announcements (text, created) VALUES (?, ?)").bindAll("hello", "now").run();
         });
