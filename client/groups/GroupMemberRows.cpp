@@ -1,15 +1,51 @@
 #include "GroupMemberRows.h"
 
 #include "AccountDetailRows.h"
+#include "MessageBox.h"
+#include "ServiceGuard.h"
+#include "TfrmAccountInformation.h"
 #include "TfrmBase.h"
 #include "UrlOpener.h"
 
+#include <QKeyEvent>
+#include <QPointer>
 #include <QTimeZone>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Enter in a list opens the chosen row. The key stops here: passed on, it would also press the dialog's
+// default button, which in these dialogs approves or removes the member.
+class EnterOpensRow : public QObject
+{
+public:
+    EnterOpensRow(QTreeWidget *list, std::function<void()> open) : QObject(list), m_open(std::move(open))
+    {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                m_open();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_open;
+};
 
 QString number(qint32 value)
 {
@@ -126,12 +162,60 @@ void GroupMemberRows::openHomePage(const TfrmBase &dialog, const QString &loginN
     }
 }
 
-QMenu *GroupMemberRows::makeMenu(QWidget *dialog, QTreeWidget *list)
+void GroupMemberRows::openAccountWindow(TfrmBase &dialog, const NS_service::AccountInfoDetail &row)
+{
+    const QString loginName = row.loginName.value_or(QString()).trimmed();
+    const QString accountId = row.id.value_or(QString()).trimmed();
+    dialog.BeginWork(u"获取账户列表..."_s);
+    TfrmBase::BackWorkMessage found;
+    QList<NS_service::AccountInfo> accounts;
+    guardServiceCalls(
+        found,
+        [&] {
+            if (!loginName.isEmpty()) {
+                accounts = dialog.service()->getAccountInfoList(loginName);
+            }
+            const auto chosen = std::find_if(accounts.begin(), accounts.end(), [&](const NS_service::AccountInfo &a) {
+                return !accountId.isEmpty() && QString::number(a.accountID) == accountId;
+            });
+            found.ok = chosen != accounts.end();
+            if (found.ok) {
+                // The row's account leads: the window opens on the account the administrator chose.
+                std::rotate(accounts.begin(), chosen, chosen + 1);
+                found.text = u"获取账户列表...完成。"_s;
+            } else {
+                found.text = u"找不到用户“%1”的账户 %2，可能已被删除。"_s.arg(loginName, accountId);
+            }
+        },
+        u"获取账户列表...失败。"_s);
+    dialog.EndWork(found.text);
+    if (!found.ok) {
+        MessageBox::information(&dialog, found.text);
+        return;
+    }
+    auto *window = new TfrmAccountInformation(&dialog, dialog.context(), false, loginName, accounts);
+    // The window's calls go wherever the dialog's go.
+    window->setServiceFactory(
+        [owner = QPointer<TfrmBase>(&dialog)](const QString &userName) -> std::unique_ptr<NS_service::ServiceSoap> {
+            return owner ? owner->service() : NS_service::GetServiceSoap(userName);
+        });
+    // The dialogs stay on top of other windows: so must the window opened over them, or they would hide it.
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Modal without a nested event loop, as the main window shows its dialogs; it frees itself when closed.
+    window->setModal(true);
+    window->show();
+}
+
+QMenu *GroupMemberRows::makeMenu(QWidget *dialog, QTreeWidget *list, const std::function<void()> &account)
 {
     auto *menu = new QMenu(dialog);
     menu->setObjectName(u"PopupMenu1"_s);
     QAction *entry = menu->addAction(u"个人主页"_s);
     entry->setObjectName(u"N1"_s);
+    QAction *view = menu->addAction(u"查看账户"_s);
+    view->setObjectName(u"N2"_s);
+    QObject::connect(list, &QTreeWidget::itemDoubleClicked, menu, account);
+    new EnterOpensRow(list, account);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(list, &QWidget::customContextMenuRequested, menu,
                      [menu, list](const QPoint &pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });

@@ -24,7 +24,8 @@ TfrmGroupMemberMange::TfrmGroupMemberMange(QWidget *owner, Option::AppContext &c
 
     // The rows stay in the service's order: row i is member i.
     new ReportList(m_ui->ListView_ChiGu, GroupMemberRows::memberColumns());
-    PopupMenu1 = GroupMemberRows::addHomePageMenu(this, m_ui->ListView_ChiGu, &TfrmGroupMemberMange::N1Click);
+    PopupMenu1 = GroupMemberRows::addRowMenu(this, m_ui->ListView_ChiGu, &TfrmGroupMemberMange::N1Click,
+                                             &TfrmGroupMemberMange::N2Click);
     m_ui->button_ok->setEnabled(false);
 
     connect(m_ui->ListView_ChiGu, &QTreeWidget::itemSelectionChanged, this,
@@ -80,6 +81,14 @@ void TfrmGroupMemberMange::N1Click()
     const int index = selectedIndex();
     if (index >= 0) {
         GroupMemberRows::openHomePage(*this, m_members.at(index).loginName.value_or(QString()));
+    }
+}
+
+void TfrmGroupMemberMange::N2Click()
+{
+    const int index = selectedIndex();
+    if (index >= 0) {
+        GroupMemberRows::openAccountWindow(*this, m_members.at(index));
     }
 }
 

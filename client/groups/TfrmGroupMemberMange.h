@@ -13,8 +13,9 @@ class TfrmGroupMemberMange;
 class QMenu;
 
 /// The dialog "成员剔出" of a group's administrator: the approved members with all their figures, removing
-/// one from the group (work code 1), and a member's home page from the right-click menu. The list reloads
-/// (work code 0) after every removal attempt.
+/// one from the group (work code 1); a member's home page from the right-click menu, and the member's account
+/// window from it too, or by a double-click or Enter on the row. The list reloads (work code 0) after every
+/// removal attempt.
 class TfrmGroupMemberMange : public TfrmBase
 {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
     void button_okClick();
     void button_returnClick();
     void N1Click();
+    /// The chosen row's account window (menu "查看账户", double-click, Enter).
+    void N2Click();
 
 protected:
     void firstShown() override;

@@ -24,7 +24,8 @@ TfrmGroupPiZhun::TfrmGroupPiZhun(QWidget *owner, Option::AppContext &context)
 
     // The rows stay in the service's order: row i is application i.
     new ReportList(m_ui->ListView_ChiGu, GroupMemberRows::applicantColumns());
-    PopupMenu1 = GroupMemberRows::addHomePageMenu(this, m_ui->ListView_ChiGu, &TfrmGroupPiZhun::N1Click);
+    PopupMenu1 =
+        GroupMemberRows::addRowMenu(this, m_ui->ListView_ChiGu, &TfrmGroupPiZhun::N1Click, &TfrmGroupPiZhun::N2Click);
     m_ui->button_ok->setEnabled(false);
 
     connect(m_ui->ListView_ChiGu, &QTreeWidget::itemSelectionChanged, this, &TfrmGroupPiZhun::ListView_ChiGuSelectItem);
@@ -103,6 +104,14 @@ void TfrmGroupPiZhun::N1Click()
     const int index = selectedIndex();
     if (index >= 0) {
         GroupMemberRows::openHomePage(*this, m_applications.at(index).loginName.value_or(QString()));
+    }
+}
+
+void TfrmGroupPiZhun::N2Click()
+{
+    const int index = selectedIndex();
+    if (index >= 0) {
+        GroupMemberRows::openAccountWindow(*this, m_applications.at(index));
     }
 }
 

@@ -13,7 +13,8 @@ class TfrmGroupPiZhun;
 class QMenu;
 
 /// The dialog "审批" of a group's administrator: the accounts that applied to the group, approving one
-/// (work code 1) or all (2), turning one away (3), and an applicant's home page from the right-click menu.
+/// (work code 1) or all (2), turning one away (3); an applicant's home page from the right-click menu, and
+/// the applicant's account window from it too, or by a double-click or Enter on the row.
 /// The list reloads (work code 0) after every action, whatever its outcome.
 class TfrmGroupPiZhun : public TfrmBase
 {
@@ -49,6 +50,8 @@ public:
     void button_quitClick();
     void button_returnClick();
     void N1Click();
+    /// The chosen row's account window (menu "查看账户", double-click, Enter).
+    void N2Click();
 
 protected:
     void firstShown() override;

@@ -4,8 +4,11 @@
 // group administration dialogs.
 #include "../account/DialogHarness.h"
 #include "GroupRegistry.h"
+#include "TfrmAccountInformation.h"
 
 #include <QDate>
+#include <QMenu>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -45,10 +48,24 @@ protected:
         m_names[account] = name;
         return account;
     }
-    /// A student whose application the teacher has approved.
-    QString member()
+    /// A VIP student who has applied with the second of their two accounts, the VIP one; its id.
+    QString vipApplicant()
     {
-        const QString account = applicant();
+        QString name;
+        addUserWithId(u"vip"_s, name, true);
+        const auto soap = NS_service::GetServiceSoap(name, s_server->url());
+        EXPECT_TRUE(soap->checkLoginNew201003(name, password()));
+        const auto accounts = soap->getAccountInfoList(name);
+        EXPECT_EQ(accounts.size(), 2);
+        const QString account = QString::number(accounts.value(1).accountID);
+        EXPECT_TRUE(soap->Group_ShenQing(m_group, account));
+        m_names[account] = name;
+        return account;
+    }
+    /// A student whose application the teacher has approved.
+    QString member(bool vip = false)
+    {
+        const QString account = vip ? vipApplicant() : applicant();
         EXPECT_TRUE(m_teacherSoap->Group_PiZhun(m_group, account, m_groupName));
         return account;
     }
@@ -79,6 +96,77 @@ protected:
             cells << list->topLevelItem(i)->text(column);
         }
         return cells;
+    }
+
+    /// The ways to ask for a row's account window.
+    enum class Ask
+    {
+        DoubleClick,
+        Enter,
+        Menu,
+    };
+    static const char *askName(Ask how)
+    {
+        return how == Ask::DoubleClick ? "double-click" : (how == Ask::Enter ? "Enter" : "menu");
+    }
+    /// Asks `dialog` for the account window of `list`'s row `row` as a user would.
+    static void askForAccount(QWidget *dialog, QTreeWidget *list, int row, Ask how)
+    {
+        QTreeWidgetItem *item = list->topLevelItem(row);
+        ASSERT_NE(item, nullptr);
+        switch (how) {
+        case Ask::DoubleClick: {
+            // As the window system delivers one: a click, then the second press as a double-click. On the first
+            // cell, as the row is wider than the list.
+            const QPoint cell(list->columnWidth(0) / 2, list->visualItemRect(item).center().y());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell);
+            break;
+        }
+        case Ask::Enter:
+            list->setCurrentItem(item);
+            QTest::keyClick(list, Qt::Key_Return);
+            break;
+        case Ask::Menu: {
+            list->setCurrentItem(item);
+            auto *entry = dialog->findChild<QMenu *>(u"PopupMenu1"_s)->findChild<QAction *>(u"N2"_s);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->text(), u"查看账户"_s);
+            entry->trigger();
+            break;
+        }
+        }
+    }
+    /// The account window open over `dialog`, if any.
+    static TfrmAccountInformation *accountWindow(QWidget *dialog)
+    {
+        return dialog->findChild<TfrmAccountInformation *>();
+    }
+    /// Checks that `window` shows `name`'s accounts `accountNames` with `account` first and chosen, and has
+    /// loaded that one from the service: the chain ran to its end and the figures give its opening capital.
+    static void expectAccountShown(TfrmAccountInformation *window, const QString &name, const QString &account,
+                                   const QStringList &accountNames, const QString &openingCapital)
+    {
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isModal());
+        // The dialogs stay on top; a window below them would be hidden.
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(window->findChild<QLabel *>(u"label_username"_s)->text(), u"登录名："_s + name);
+        QTreeWidget *accounts = window->findChild<QTreeWidget *>(u"listView_Account"_s);
+        EXPECT_EQ(column(accounts, 0), accountNames);
+        ASSERT_GT(accounts->topLevelItemCount(), 0);
+        EXPECT_TRUE(accounts->topLevelItem(0)->isSelected());
+        const auto *status = window->findChild<QStatusBar *>(u"StatusBar1"_s);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return status->currentMessage() == u"获取账户交易流水记录...完成。"_s; }, 10000))
+            << status->currentMessage().toStdString();
+        EXPECT_EQ(window->Info0().accountId, account);
+        const auto *figures = window->findChild<QTreeWidget *>(u"listView_AccountInfo"_s);
+        const QList<QTreeWidgetItem *> opening = figures->findItems(u"开户金额"_s, Qt::MatchExactly, 0);
+        ASSERT_EQ(opening.size(), 1);
+        EXPECT_EQ(opening.first()->text(1), openingCapital);
     }
 
     QString m_teacher;

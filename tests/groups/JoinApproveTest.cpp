@@ -1,6 +1,6 @@
 // Joining a group and approving applications against a real simserver: the contest account made current
 // and kept, applying and leaving, approving one, approving all with padded ids, turning one away, the
-// buttons after every reload, the home page menu and the failures.
+// buttons after every reload, the home page menu, an applicant's account window and the failures.
 #include "GroupFixture.h"
 #include "TfrmGroupPiZhun.h"
 #include "TfrmGroupShenQing.h"
@@ -333,6 +333,42 @@ TEST_F(ApproveTest, TheHomePageOpensOnlyAWebAddressOfTheChosenApplicant)
     entry->trigger();
     EXPECT_TRUE(UrlOpener::opened().isEmpty());
     EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_F(ApproveTest, AnApplicantsAccountWindowOpensOnTheAccountTheyAppliedWith)
+{
+    const QString a = applicant(), b = vipApplicant();
+    TfrmGroupPiZhun &dialog = open();
+    // An Enter the list let through would press this button and ask to approve.
+    button(u"button_ok"_s)->setDefault(true);
+
+    struct Case
+    {
+        Ask how;
+        int row;
+        QString account;
+        QStringList accountNames;
+        QString openingCapital;
+    };
+    const QStringList vipFirst{u"VIP账户"_s, u"免费账户"_s};
+    for (const Case &c :
+         {Case{Ask::DoubleClick, 1, b, vipFirst, u"1000000"_s}, Case{Ask::Menu, 0, a, {u"免费账户"_s}, u"100000"_s},
+          Case{Ask::Enter, 1, b, vipFirst, u"1000000"_s}}) {
+        SCOPED_TRACE(askName(c.how));
+        m_harness->script.calls.clear();
+        askForAccount(&dialog, list(), c.row, c.how);
+        TfrmAccountInformation *window = accountWindow(&dialog);
+        expectAccountShown(window, m_names[c.account], c.account, c.accountNames, c.openingCapital);
+        // The user's accounts were asked for by name, and the window's own calls go the dialog's way.
+        EXPECT_EQ(m_harness->script.calls.value(0), u"getAccountInfoList"_s);
+        EXPECT_EQ(m_harness->script.lastArguments(u"getAccountInfoList"_s), QStringList{m_names[c.account]});
+        EXPECT_EQ(m_harness->script.lastArguments(u"Accountquery_detail"_s), QStringList{c.account});
+        delete window;
+        EXPECT_EQ(m_harness->status(), u"获取账户列表...完成。"_s);
+    }
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_TRUE(m_harness->script.argumentsOf(u"Group_PiZhun"_s).isEmpty());
+    EXPECT_EQ(column(list(), 0), (QStringList{m_names[a], m_names[b]}));
 }
 
 } // namespace

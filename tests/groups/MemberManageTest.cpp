@@ -1,5 +1,6 @@
 // Removing members from a group against a real simserver: the member list's columns, removal with its
-// recount, the button after every reload, a recount that fails, and the failures of the list.
+// recount, the button after every reload, a recount that fails, the failures of the list, and a member's
+// account window, or the message when the service no longer knows the member.
 #include "GroupFixture.h"
 #include "TfrmGroupMemberMange.h"
 
@@ -150,6 +151,83 @@ TEST_F(MemberManageTest, AFailedListKeepsTheMembersShownAndTheMenuNeedsARow)
     EXPECT_EQ(m_harness->script.lastArguments(u"URL_MainPage"_s), (QStringList{m_teacher, password(), m_names[a]}));
     // The service's own answer: the member's page on the service.
     EXPECT_EQ(UrlOpener::opened(), QStringList{s_server->base() + u"/user/"_s + m_names[a]});
+}
+
+TEST_F(MemberManageTest, AMembersAccountWindowOpensFromTheListAndTheMenu)
+{
+    const QString a = member(), b = member(true);
+    TfrmGroupMemberMange &dialog = open();
+    // An Enter the list let through would press this button and ask to remove.
+    ok()->setDefault(true);
+
+    // No row chosen: the menu entry asks nothing.
+    dialog.findChild<QMenu *>(u"PopupMenu1"_s)->findChild<QAction *>(u"N2"_s)->trigger();
+    EXPECT_EQ(m_harness->script.calls, QStringList{u"Group_getPiZhunList4BCB"_s});
+    EXPECT_EQ(accountWindow(&dialog), nullptr);
+
+    struct Case
+    {
+        Ask how;
+        int row;
+        QString account;
+        QStringList accountNames;
+        QString openingCapital;
+    };
+    for (const Case &c : {Case{Ask::DoubleClick, 0, a, {u"免费账户"_s}, u"100000"_s},
+                          Case{Ask::Menu, 1, b, {u"VIP账户"_s, u"免费账户"_s}, u"1000000"_s},
+                          Case{Ask::Enter, 0, a, {u"免费账户"_s}, u"100000"_s}}) {
+        SCOPED_TRACE(askName(c.how));
+        askForAccount(&dialog, list(), c.row, c.how);
+        TfrmAccountInformation *window = accountWindow(&dialog);
+        expectAccountShown(window, m_names[c.account], c.account, c.accountNames, c.openingCapital);
+        EXPECT_EQ(m_harness->script.lastArguments(u"getAccountInfoList"_s), QStringList{m_names[c.account]});
+        delete window;
+    }
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_TRUE(m_harness->script.argumentsOf(u"Group_Quit"_s).isEmpty());
+}
+
+TEST_F(MemberManageTest, AMemberTheServiceNoLongerKnowsGivesAMessageAndNoWindow)
+{
+    const QString a = member();
+    TfrmGroupMemberMange &dialog = open();
+    const QString gone = u"找不到用户“"_s + m_names[a] + u"”的账户 "_s + a + u"，可能已被删除。"_s;
+    // The user is still there but the listed account is no longer theirs.
+    NS_service::AccountInfo other;
+    other.accountID = a.toUInt() + 1000;
+    other.accountName = u"免费账户"_s;
+    other.accountType = u"普通账户"_s;
+    struct Case
+    {
+        const char *name;
+        std::function<void(ServiceScript &)> script;
+        QString text;
+    };
+    const QString lookup = u"getAccountInfoList"_s;
+    for (const Case &c : {
+             // What the service answers for a name it does not know.
+             Case{"user gone", [&](ServiceScript &s) { s.answers[lookup] = NS_service::ArrayOfAccountInfo(); }, gone},
+             Case{"account gone", [&](ServiceScript &s) { s.answers[lookup] = NS_service::ArrayOfAccountInfo{other}; },
+                  gone},
+             Case{"fault", [&](ServiceScript &s) { s.failures[lookup] = false; }, u"获取账户列表...失败。"_s},
+             Case{"transport", [&](ServiceScript &s) { s.failures[lookup] = true; }, u"网络故障，请联系客服："_s},
+         }) {
+        SCOPED_TRACE(c.name);
+        m_harness->script.answers.clear();
+        m_harness->script.failures.clear();
+        m_harness->script.calls.clear();
+        MessageBox::clearShown();
+        c.script(m_harness->script);
+        askForAccount(&dialog, list(), 0, Ask::DoubleClick);
+        EXPECT_EQ(accountWindow(&dialog), nullptr);
+        const QStringList shown = PaneHarness<>::shownTexts();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().startsWith(c.text)) << shown.first().toStdString();
+        EXPECT_EQ(m_harness->status(), shown.first());
+        EXPECT_FALSE(m_harness->busy());
+        EXPECT_EQ(m_harness->script.calls, QStringList{lookup});
+        EXPECT_EQ(column(list(), 0), QStringList{a});
+    }
 }
 
 } // namespace
