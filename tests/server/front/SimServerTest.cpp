@@ -107,12 +107,16 @@ TEST(SimServer, MissingStocksOrPostgresAreClearErrors)
     } catch (const std::runtime_error &error) {
         EXPECT_NE(std::string(error.what()).find("no stocks"), std::string::npos) << error.what();
     }
-    options.postgresUrl = u"postgres://db/sim"_s;
+    // A PostgreSQL server that is not there (port 1 of loopback refuses at once): the reason, never the password.
+    options.postgresUrl = u"postgresql://simserver:hunter2secret@127.0.0.1:1/sim"_s;
     try {
         sim::SimServer server(options);
-        ADD_FAILURE() << "started on PostgreSQL";
+        ADD_FAILURE() << "started without its database";
     } catch (const std::runtime_error &error) {
-        EXPECT_NE(std::string(error.what()).find("PostgreSQL support is not built in yet"), std::string::npos);
+        const std::string message = error.what();
+        EXPECT_NE(message.find("cannot open the PostgreSQL database"), std::string::npos) << message;
+        EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
+        EXPECT_EQ(message.find("hunter2secret"), std::string::npos) << message;
     }
 }
 
