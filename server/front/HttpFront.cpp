@@ -384,9 +384,10 @@ private:
             HttpRequest converted =
                 toHttpRequest(*request, self->m_remote, std::holds_alternative<TlsStream>(self->m_stream));
             converted.localAddress = self->m_local;
+            converted.remoteAddress = front.clientAddress(converted);
             HttpResponse response = front.dispatch(converted);
             LogEntry entry;
-            entry.remoteAddress = self->m_remote;
+            entry.remoteAddress = converted.remoteAddress;
             entry.method = std::move(converted.method);
             entry.path = std::move(converted.path);
             entry.operation = response.operation;
@@ -615,6 +616,35 @@ void HttpFront::useTls(const QString &certificateFile, const QString &keyFile)
         throw mismatch();
     }
     m_impl->tls.emplace(std::move(context));
+}
+
+namespace {
+/// An IP address in its usual form; empty when `text` is none.
+QString normalAddress(const QString &text)
+{
+    boost::system::error_code error;
+    const auto address = boost::asio::ip::make_address(text.trimmed().toStdString(), error);
+    return error ? QString() : QString::fromStdString(address.to_string());
+}
+} // namespace
+
+void HttpFront::trustProxies(const QStringList &addresses)
+{
+    for (const QString &address : addresses) {
+        if (const QString normal = normalAddress(address); !normal.isEmpty()) {
+            m_trustedProxies.insert(normal);
+        }
+    }
+}
+
+QString HttpFront::clientAddress(const HttpRequest &request) const
+{
+    if (m_trustedProxies.isEmpty() || !m_trustedProxies.contains(normalAddress(request.remoteAddress))) {
+        return request.remoteAddress;
+    }
+    // Each proxy appends the address it was reached from: the last entry is the one our proxy vouches for.
+    const QString client = normalAddress(request.header(u"x-forwarded-for"_s).section(u',', -1));
+    return client.isEmpty() ? request.remoteAddress : client;
 }
 
 bool HttpFront::usesTls() const

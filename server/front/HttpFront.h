@@ -2,6 +2,7 @@
 
 #include "IRequestHandler.h"
 
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -63,6 +64,12 @@ public:
     /// unreadable, or saying that the key does not belong to the certificate.
     void useTls(const QString &certificateFile, const QString &keyFile);
     bool usesTls() const;
+    /// Requests that come from one of `addresses` (a reverse proxy in front of several servers) are taken to
+    /// be from the address the proxy appended last to X-Forwarded-For: sessions and the login throttle then
+    /// see each student's own machine, not the proxy. Call before start().
+    void trustProxies(const QStringList &addresses);
+    /// The address a request comes from: its peer, or the one a trusted proxy names.
+    QString clientAddress(const HttpRequest &request) const;
 
     /// Binds the socket; port 0 picks a free port. Returns the bound port; throws std::runtime_error when
     /// the address cannot be bound.
@@ -100,6 +107,7 @@ private:
     Options m_options;
     std::vector<std::unique_ptr<IRequestHandler>> m_handlers;
     LogSink m_log;
+    QSet<QString> m_trustedProxies;
     QString m_host;
     int m_port = 0;
     std::unique_ptr<Impl> m_impl;

@@ -87,6 +87,64 @@ TEST_F(Front, HandlersSeeDecodedQueryFormAndHeaders)
     EXPECT_EQ(request.remoteAddress, u"127.0.0.1"_s);
 }
 
+// Behind a reverse proxy the handlers see the student's machine, as the proxy appended it; from anyone else the
+// header is just a claim and is not believed.
+TEST(TrustedProxy, TheAddressAProxyAppendedLastIsTheClients)
+{
+    sim::HttpFront front;
+    front.trustProxies({u"127.0.0.1"_s, u"::1"_s, u"not an address"_s});
+    struct Case
+    {
+        const char *peer;
+        const char *forwarded;
+        const char *client;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "10.0.0.5", "10.0.0.5"},
+        {"127.0.0.1", "6.6.6.6, 10.0.0.5", "10.0.0.5"}, // what the student sent first is not ours to believe
+        {"127.0.0.1", " 10.0.0.7 ", "10.0.0.7"},
+        {"::1", "fe80::1", "fe80::1"},
+        {"127.0.0.1", "", "127.0.0.1"},
+        {"127.0.0.1", "10.0.0.5, garbage", "127.0.0.1"},
+        {"10.9.9.9", "1.1.1.1", "10.9.9.9"}, // not a proxy of ours
+    };
+    for (const Case &c : cases) {
+        sim::HttpRequest request;
+        request.remoteAddress = QString::fromLatin1(c.peer);
+        if (*c.forwarded) {
+            request.headers.insert(u"x-forwarded-for"_s, QString::fromLatin1(c.forwarded));
+        }
+        EXPECT_EQ(front.clientAddress(request), QString::fromLatin1(c.client)) << c.peer << " / " << c.forwarded;
+    }
+}
+
+TEST_F(Front, WithoutTrustedProxiesTheHeaderChangesNothing)
+{
+    ASSERT_TRUE(m_client->Get("/a", {{"X-Forwarded-For", "10.0.0.5"}}));
+    EXPECT_EQ(seen().remoteAddress, u"127.0.0.1"_s);
+}
+
+TEST(TrustedProxy, HandlersAndTheLogSeeTheClient)
+{
+    std::mutex mutex;
+    sim::HttpRequest seen;
+    QStringList logged;
+    sim::HttpFront front;
+    front.setLogSink([&](const sim::HttpFront::LogEntry &entry) {
+        std::lock_guard lock(mutex);
+        logged.append(entry.remoteAddress);
+    });
+    front.trustProxies({u"127.0.0.1"_s});
+    front.addHandler(std::make_unique<RecordingHandler>(u"/"_s, mutex, seen));
+    httplib::Client client("127.0.0.1", front.listen(u"127.0.0.1"_s, 0));
+    front.start();
+    ASSERT_TRUE(client.Get("/a", {{"X-Forwarded-For", "10.0.0.5"}}));
+    front.stop();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen.remoteAddress, u"10.0.0.5"_s);
+    EXPECT_EQ(logged, QStringList{u"10.0.0.5"_s});
+}
+
 TEST_F(Front, OtherBodiesAreNotTakenForForms)
 {
     ASSERT_TRUE(m_client->Post("/b", "name=x", "text/plain"));
