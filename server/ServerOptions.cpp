@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <boost/asio/ip/address.hpp>
+
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -52,10 +54,12 @@ struct FileArgument
 };
 std::variant<QList<FileArgument>, QString> readConfigFile(const QString &path)
 {
-    static const QStringList valued = {u"db"_s,       u"pg"_s,      u"listen"_s,      u"clock"_s,       u"seed"_s,
-                                       u"data"_s,     u"web"_s,     u"plugins"_s,     u"public-base"_s, u"server"_s,
-                                       u"tls-cert"_s, u"tls-key"_s, u"session-idle"_s};
-    static const QStringList paths = {u"db"_s, u"data"_s, u"web"_s, u"plugins"_s, u"tls-cert"_s, u"tls-key"_s};
+    static const QStringList valued = {u"db"_s,           u"pg"_s,     u"listen"_s,       u"clock"_s,
+                                       u"seed"_s,         u"data"_s,   u"web"_s,          u"plugins"_s,
+                                       u"public-base"_s,  u"server"_s, u"tls-cert"_s,     u"tls-key"_s,
+                                       u"session-idle"_s, u"files"_s,  u"trusted-proxy"_s};
+    static const QStringList paths = {u"db"_s,       u"data"_s,    u"web"_s,  u"plugins"_s,
+                                      u"tls-cert"_s, u"tls-key"_s, u"files"_s};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return u"cannot read the configuration file %1: %2"_s.arg(path, file.errorString());
@@ -206,6 +210,13 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &commandLine, const
             options.auditCheck = true;
             continue;
         }
+        if (name == u"--reconcile"_s) {
+            if (inlineValue) {
+                return usageError(u"--reconcile takes no value"_s);
+            }
+            options.auditReconcile = true;
+            continue;
+        }
         if (name == u"--single-login"_s) {
             if (inlineValue) {
                 return usageError(u"--single-login takes no value"_s);
@@ -231,10 +242,10 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &commandLine, const
             }
             continue;
         }
-        static const QStringList valued = {u"--db"_s,     u"--pg"_s,   u"--listen"_s,   u"--clock"_s,
-                                           u"--seed"_s,   u"--data"_s, u"--web"_s,      u"--public-base"_s,
-                                           u"--server"_s, u"--url"_s,  u"--tls-cert"_s, u"--tls-key"_s,
-                                           u"--plugins"_s};
+        static const QStringList valued = {u"--db"_s,      u"--pg"_s,    u"--listen"_s,       u"--clock"_s,
+                                           u"--seed"_s,    u"--data"_s,  u"--web"_s,          u"--public-base"_s,
+                                           u"--server"_s,  u"--url"_s,   u"--tls-cert"_s,     u"--tls-key"_s,
+                                           u"--plugins"_s, u"--files"_s, u"--trusted-proxy"_s};
         if (!valued.contains(name)) {
             return usageError(u"unknown option %1"_s.arg(name));
         }
@@ -245,8 +256,9 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &commandLine, const
         if (value.isEmpty()) {
             return usageError(u"%1 needs a value"_s.arg(name));
         }
-        // The market's data and seed matter to adduser only for starter holdings, bought at its prices.
-        if (!fromFile && name != u"--db"_s && name != u"--data"_s && name != u"--seed"_s) {
+        // The market's data and seed matter to adduser only for starter holdings, bought at its prices. Every
+        // command works on either store.
+        if (!fromFile && name != u"--db"_s && name != u"--pg"_s && name != u"--data"_s && name != u"--seed"_s) {
             serveOnly.append(name);
         }
         if (name == u"--db"_s) {
@@ -289,6 +301,15 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &commandLine, const
             options.webDir = value;
         } else if (name == u"--plugins"_s) {
             options.pluginDir = value;
+        } else if (name == u"--files"_s) {
+            options.filesDir = value;
+        } else if (name == u"--trusted-proxy"_s) {
+            boost::system::error_code error;
+            boost::asio::ip::make_address(value.toStdString(), error);
+            if (error) {
+                return usageError(u"--trusted-proxy wants an IP address, not '%1'"_s.arg(value));
+            }
+            options.trustedProxies.append(value);
         } else if (name == u"--url"_s) {
             options.announcementUrl = value;
         } else {
@@ -315,6 +336,26 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &commandLine, const
         options.userName = positional[1];
         options.passwordFromInput = positional.size() == 2;
         options.password = options.passwordFromInput ? QString() : positional[2];
+    } else if (!positional.isEmpty() && positional.first() == u"addstudents"_s) {
+        options.command = Command::AddStudents;
+        if (positional.size() != 3 && positional.size() != 4) {
+            return usageError(
+                u"addstudents wants PREFIX, COUNT and PASSWORD (or PREFIX and COUNT, the password on standard input)"_s);
+        }
+        if (!serveOnly.isEmpty()) {
+            return usageError(
+                u"addstudents takes only --vip, --starter-holdings, --db or --pg, --data and --seed, not %1"_s.arg(
+                    serveOnly.first()));
+        }
+        bool ok = false;
+        options.studentCount = positional[2].toInt(&ok);
+        if (!ok || options.studentCount < 1 || options.studentCount > MaxStudents) {
+            return usageError(
+                u"addstudents wants a COUNT from 1 to %1, not '%2'"_s.arg(MaxStudents).arg(positional[2]));
+        }
+        options.studentPrefix = positional[1];
+        options.passwordFromInput = positional.size() == 3;
+        options.password = options.passwordFromInput ? QString() : positional[3];
     } else if (!positional.isEmpty() &&
                (positional.first() == u"announce"_s || positional.first() == u"announcements"_s ||
                 positional.first() == u"unannounce"_s)) {
@@ -351,12 +392,13 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &commandLine, const
     } else if (!positional.isEmpty() && positional.first() == u"audit"_s) {
         options.command = Command::Audit;
         if (options.vip || options.starterHoldings || !serveOnly.isEmpty()) {
-            return usageError(u"audit takes only --check and --db"_s);
+            return usageError(u"audit takes only --check or --reconcile, and --db or --pg"_s);
         }
-        if (positional.size() != (options.auditCheck ? 1 : 2)) {
-            return usageError(u"audit wants an ACCOUNT id or a USER name, or --check alone"_s);
+        const bool whole = options.auditCheck || options.auditReconcile;
+        if (positional.size() != (whole ? 1 : 2) || (options.auditCheck && options.auditReconcile)) {
+            return usageError(u"audit wants an ACCOUNT id or a USER name, or --check or --reconcile alone"_s);
         }
-        options.auditSubject = options.auditCheck ? QString() : positional[1];
+        options.auditSubject = whole ? QString() : positional[1];
     } else if (!positional.isEmpty()) {
         return usageError(u"unexpected argument '%1'"_s.arg(positional.first()));
     } else if (!options.announcementUrl.isEmpty()) {
@@ -364,8 +406,8 @@ ServerOptions::Parsed ServerOptions::parse(const QStringList &commandLine, const
     } else if (options.vip || options.starterHoldings) {
         return usageError(u"%1 belongs to adduser"_s.arg(options.vip ? u"--vip"_s : u"--starter-holdings"_s));
     }
-    if (options.auditCheck && options.command != Command::Audit) {
-        return usageError(u"--check belongs to audit"_s);
+    if ((options.auditCheck || options.auditReconcile) && options.command != Command::Audit) {
+        return usageError(u"%1 belongs to audit"_s.arg(options.auditCheck ? u"--check"_s : u"--reconcile"_s));
     }
     if (options.tlsCertFile.isEmpty() != options.tlsKeyFile.isEmpty()) {
         return usageError(u"--tls-cert and --tls-key go together"_s);
@@ -396,13 +438,15 @@ QString ServerOptions::usage()
            "  simserver [--config FILE] [--db PATH | --pg URL] [--listen HOST:PORT] [--clock MODE] [--seed N]\n"
            "            [--data DIR] [--web DIR] [--public-base URL] [--server NAME=URL ...]\n"
            "            [--tls-cert FILE --tls-key FILE] [--session-idle N] [--single-login]\n"
-           "            [--plugins DIR]\n"
+           "            [--plugins DIR] [--files DIR] [--trusted-proxy ADDRESS ...]\n"
            "  simserver adduser NAME [PASSWORD] [--vip] [--starter-holdings] [--db PATH]\n"
+           "  simserver addstudents PREFIX COUNT [PASSWORD] [--vip] [--starter-holdings] [--db PATH]\n"
            "  simserver announce TEXT [--url URL] [--db PATH]\n"
            "  simserver announcements [--db PATH]\n"
            "  simserver unannounce ID [--db PATH]\n"
            "  simserver audit ACCOUNT|USER [--db PATH]\n"
            "  simserver audit --check [--db PATH]\n"
+           "  simserver audit --reconcile [--db PATH]\n"
            "  simserver --help\n"
            "\n"
            "Runs the trading-simulation service, registers a user in its database, or adds, lists and\n"
@@ -411,12 +455,16 @@ QString ServerOptions::usage()
            "  --config FILE      read options from FILE first, one name=value a line (listen=0.0.0.0:8780,\n"
            "                     server=NAME=URL, single-login=true, ...); the command line overrides them\n"
            "  --db PATH          SQLite database (default %1)\n"
-           "  --pg URL           PostgreSQL database (not built in yet)\n"
+           "  --pg URL           PostgreSQL database instead (postgresql://USER@HOST/NAME or key=value\n"
+           "                     pairs); several servers may share it (docs/scale.md)\n"
            "  --listen HOST:PORT address to listen on (default 127.0.0.1:8780; port 0 picks a free one)\n"
            "  --clock MODE       exchange (default), always-open, or fixed:2026-12-09T10:00:00 (China time)\n"
            "  --seed N           seed of the simulated market (default 1)\n"
            "  --data DIR         folder holding stocks.csv\n"
            "  --web DIR          folder holding the quotes pages' chart library (node_modules of web/)\n"
+           "  --files DIR        folder of the files clients may download (default: files beside --db)\n"
+           "  --trusted-proxy ADDRESS  a reverse proxy in front of this server (repeat for more): requests\n"
+           "                     from it are from the address it appends to X-Forwarded-For\n"
            "  --plugins DIR      folder of the client plug-ins offered for download, listed in its\n"
            "                     plugins.ini (default: none offered)\n"
            "  --public-base URL  the server's address as clients reach it (default http://HOST:PORT, or\n"
@@ -429,15 +477,19 @@ QString ServerOptions::usage()
            "  --single-login     a login ends the same user's sessions from other addresses\n"
            "  PASSWORD           adduser: at least 6 characters; without it, one line of standard input\n"
            "                     (not echoed on a terminal)\n"
-           "  --vip              adduser: make the user a member with a VIP account\n"
-           "  --starter-holdings adduser: give each account a few settled holdings bought on the\n"
-           "                     previous trading morning, so selling works at once (for demos)\n"
+           "  --vip              adduser, addstudents: members, with a VIP account too\n"
+           "  --starter-holdings adduser, addstudents: give each account a few settled holdings bought\n"
+           "                     on the previous trading morning, so selling works at once (demos, contests)\n"
+           "  PREFIX COUNT       addstudents: register COUNT users PREFIX0001, PREFIX0002, ... with one\n"
+           "                     password (a contest); names that exist already are left as they are\n"
            "  --url URL          announce: the http:// or https:// page the announcement opens\n"
            "  ACCOUNT|USER       audit: print the changes to an account (its id), or to a user and all\n"
            "                     their accounts (a name)\n"
            "  --check            audit: replay the whole audit log from zero and compare every account's\n"
-           "                     figures with the stored ones; exits 1 on any difference\n"_s.arg(
-               defaultDatabasePath());
+           "                     figures with the stored ones; exits 1 on any difference\n"
+           "  --reconcile        audit: check that every account's cash, frozen cash and holdings at cost\n"
+           "                     add up to its opening cash, recharges and realised profit to the fen, and\n"
+           "                     that nothing is negative; exits 1 on any difference\n"_s.arg(defaultDatabasePath());
 }
 
 QString ServerOptions::defaultDatabasePath()

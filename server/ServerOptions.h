@@ -12,9 +12,12 @@ namespace sim {
 ///   exchange|always-open|fixed:ISO-TIME]
 ///             [--seed N] [--data DIR] [--web DIR] [--public-base URL] [--server NAME=URL ...]
 ///             [--tls-cert FILE --tls-key FILE] [--session-idle N] [--single-login] [--plugins DIR]
+///             [--files DIR] [--trusted-proxy ADDRESS ...]
 ///   simserver adduser NAME [PASSWORD] [--vip] [--starter-holdings] [--db PATH] [--data DIR] [--seed N]
+///   simserver addstudents PREFIX COUNT [PASSWORD] [--vip] [--starter-holdings] [--db PATH]
 ///   simserver announce TEXT [--url URL] [--db PATH] | simserver announcements | simserver unannounce ID
 ///   simserver audit ACCOUNT|USER [--db PATH] | simserver audit --check [--db PATH]
+///   simserver audit --reconcile [--db PATH]
 ///   simserver --help
 /// Options also take the form --name=value. `--config FILE` reads `name=value` lines (the serve options without
 /// their dashes) before the command line, which overrides them; the other commands take only their own options
@@ -26,6 +29,7 @@ public:
     {
         Serve,
         AddUser,
+        AddStudents,
         Announce,
         ListAnnouncements,
         Unannounce,
@@ -40,7 +44,13 @@ public:
 
     Command command = Command::Serve;
     QString databasePath;
-    QString postgresUrl; ///< accepted, but no build can use it yet
+    /// A PostgreSQL database (libpq connection string or postgresql:// URL) instead of the SQLite file: several
+    /// servers may share it.
+    QString postgresUrl;
+    /// Reverse proxies whose X-Forwarded-For names the client (servers behind nginx).
+    QStringList trustedProxies;
+    /// The folder GetFileData serves; empty: "files" beside the SQLite database.
+    QString filesDir;
     QString listenHost = QStringLiteral("127.0.0.1");
     int listenPort = 8780;
     QString clock = QStringLiteral("exchange");
@@ -75,6 +85,12 @@ public:
     // audit: an account id or a user name, or --check for the whole log
     QString auditSubject;
     bool auditCheck = false;
+    /// audit --reconcile: every account's books balance to the fen.
+    bool auditReconcile = false;
+    // addstudents: COUNT users named PREFIX0001, PREFIX0002, ... (password and --vip as adduser)
+    QString studentPrefix;
+    int studentCount = 0;
+    static constexpr int MaxStudents = 100000;
 
     /// Reads the arguments after the program name. `executableDir` places the default data folder; empty
     /// means the running program's folder.

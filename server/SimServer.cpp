@@ -1,6 +1,5 @@
 #include "SimServer.h"
 
-#include "Caller.h"
 #include "CsrfGuard.h"
 #include "Database.h"
 #include "ExpertPages.h"
@@ -15,7 +14,7 @@
 #include "Schema.h"
 #include "SimService.h"
 #include "SoapHandler.h"
-#include "TradingEngine.h"
+#include "StarterHoldings.h"
 #include "Universe.h"
 #include "UserRegistry.h"
 #include "WebPages.h"
@@ -135,6 +134,7 @@ int SimServer::start()
     if (!m_setup.logRequests) {
         m_front->setLogSink({});
     }
+    m_front->trustProxies(m_options.trustedProxies);
     const int port = m_front->listen(m_options.listenHost, m_options.listenPort);
     for (const auto &[name, url] : m_options.servers) {
         NS_service::ServerInfo server;
@@ -148,6 +148,7 @@ int SimServer::start()
     // Reached from other machines with no address configured: hand out the one each request used.
     m_world->config.baseFromRequest = m_options.publicBase.isEmpty() && !isLoopback(m_options.listenHost);
     m_world->config.pluginDir = m_options.pluginDir;
+    m_world->config.filesDir = m_options.filesDir;
 
     World &world = *m_world;
     const auto guarded = [&world](std::unique_ptr<IRequestHandler> handler) {
@@ -231,62 +232,11 @@ int SimServer::addStarterHoldings(const ServerOptions &options, qint64 userId, c
         throw std::runtime_error(u"no stocks in %1"_s.arg(options.dataDir).toStdString());
     }
     Market market(universe, options.seed);
-    const QTimeZone china(MarketClock::ChinaOffsetSeconds);
-    QDate day = QDateTime::currentDateTimeUtc().toTimeZone(china).date().addDays(-1);
-    while (day.dayOfWeek() > 5) {
-        day = day.addDays(-1);
-    }
-    MarketClock clock(MarketClock::Mode::Fixed, QDateTime(day, QTime(10, 0), china));
+    const QDateTime morning = StarterHoldings::buyingMorning(
+        QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(MarketClock::ChinaOffsetSeconds)).date());
+    MarketClock clock(MarketClock::Mode::Fixed, morning);
     World world{*db, market, clock, PasswordHasher(PasswordHasher::Strength::Minimal), ServerConfig{}};
-    TradingEngine engine(world);
-    const Caller caller{userId, name};
-
-    // Three ordinary stocks of the main boards with a moderate price, the same for every account.
-    QStringList codes;
-    for (const Stock &stock : universe.stocks()) {
-        const bool special = stock.name.startsWith(u'S') || stock.name.startsWith(u"*S"_s);
-        const std::optional<Quote> quote = market.quote(stock.code, clock.now());
-        if (!special && stock.board == u"main"_s && stock.lastCloseFen >= 500 && stock.lastCloseFen <= 3000 && quote &&
-            !quote->suspended) {
-            codes.append(stock.code);
-        }
-        if (codes.size() == 3) {
-            break;
-        }
-    }
-
-    struct Account
-    {
-        qint64 id, cashFen;
-    };
-    const std::vector<Account> accounts = db->read([&](Transaction &tx) {
-        std::vector<Account> found;
-        Statement rows = tx.prepare("SELECT id, cash FROM accounts WHERE user_id = ? ORDER BY id");
-        rows.bindAll(userId);
-        while (rows.step()) {
-            found.push_back({rows.int64(0), rows.int64(1)});
-        }
-        return found;
-    });
-    int fills = 0;
-    for (const Account &account : accounts) {
-        for (const QString &code : codes) {
-            const std::optional<Quote> quote = market.quote(code, clock.now());
-            // About a tenth of the starting cash per stock, in whole lots.
-            const qint64 lots =
-                quote && quote->askPriceFen[0] > 0 ? account.cashFen / 10 / (quote->askPriceFen[0] * 100) : 0;
-            if (lots > 0 && engine.buyNow(caller, QString::number(account.id), code, QString::number(lots * 100))) {
-                ++fills;
-            }
-        }
-    }
-    db->write([&](Transaction &tx) {
-        tx.prepare(
-              "UPDATE holdings SET bought_today = 0 WHERE account_id IN (SELECT id FROM accounts WHERE user_id = ?)")
-            .bindAll(userId)
-            .run();
-    });
-    return fills;
+    return StarterHoldings::buy(world, userId, name, StarterHoldings::codes(market, morning));
 }
 
 } // namespace sim

@@ -1,14 +1,22 @@
-// simserver: the trading-simulation service, or `simserver adduser` to register a user, or the announcement
-// commands.
+// simserver: the trading-simulation service, or `simserver adduser` (and `addstudents`) to register users, the
+// announcement commands, or the audits.
 #include "AnnouncementBoard.h"
 #include "AuditLog.h"
+#include "BulkRegistration.h"
 #include "Database.h"
-#include "Schema.h"
+#include "Market.h"
+#include "MarketClock.h"
+#include "Reconciliation.h"
 #include "ServerOptions.h"
 #include "SimServer.h"
+#include "StarterHoldings.h"
+#include "Universe.h"
+#include "WebPages.h"
+#include "World.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <csignal>
@@ -67,13 +75,21 @@ int announcements(const sim::ServerOptions &options)
 /// audit: the changes to one account or user, or the replay of the whole log against the stored figures.
 int audit(const sim::ServerOptions &options)
 {
-    if (!QFileInfo::exists(options.databasePath)) {
+    if (options.postgresUrl.isEmpty() && !QFileInfo::exists(options.databasePath)) {
         print(stderr, u"simserver: there is no database %1"_s.arg(options.databasePath));
         return 1;
     }
     try {
-        const std::unique_ptr<sim::Database> db = sim::Database::openSqlite(options.databasePath);
-        sim::Schema::migrate(*db);
+        const std::unique_ptr<sim::Database> db = sim::SimServer::openStore(options);
+        if (options.auditReconcile) {
+            const sim::Reconciliation::Report report =
+                db->read([](sim::Transaction &tx) { return sim::Reconciliation::check(tx); });
+            for (const QString &line : report.differences) {
+                print(stdout, line);
+            }
+            print(stdout, report.summary());
+            return report.reconciled() ? 0 : 1;
+        }
         if (options.auditCheck) {
             const QStringList differences = db->read([](sim::Transaction &tx) { return sim::AuditLog::check(tx); });
             for (const QString &line : differences) {
@@ -96,6 +112,67 @@ int audit(const sim::ServerOptions &options)
         for (const QString &line : trail) {
             print(stdout, line);
         }
+        return 0;
+    } catch (const std::exception &error) {
+        print(stderr, u"simserver: %1"_s.arg(QString::fromUtf8(error.what())));
+        return 1;
+    }
+}
+
+/// addstudents: many users with one password, in few transactions, with the time it took.
+int addStudents(const sim::ServerOptions &options, const QString &password)
+{
+    // The registration page's rules as well (no formula-like name, a long enough password).
+    const QString first = sim::BulkRegistration::studentName(options.studentPrefix, 1, options.studentCount);
+    if (const QString problem = sim::WebPages::registrationProblem(first, password); !problem.isEmpty()) {
+        print(stderr, u"simserver: %1"_s.arg(problem));
+        return 1;
+    }
+    try {
+        const std::unique_ptr<sim::Database> db = sim::SimServer::openStore(options);
+        // Registering touches neither prices nor time, so no stocks are loaded.
+        const sim::Universe noStocks;
+        sim::Market market(noStocks, options.seed);
+        sim::MarketClock clock;
+        sim::World world{*db, market, clock, sim::PasswordHasher(), sim::ServerConfig{}};
+        QElapsedTimer timer;
+        timer.start();
+        const sim::BulkRegistration::Outcome outcome = sim::BulkRegistration::add(
+            world, options.studentPrefix, options.studentCount, password, options.vip, [&](int done) {
+                print(stderr, u"simserver: %1 of %2 students done"_s.arg(done).arg(options.studentCount));
+            });
+        print(stdout, u"%1 students added (%2 to %3), %4 existed already, in %5 s"_s.arg(outcome.created)
+                          .arg(first, sim::BulkRegistration::studentName(options.studentPrefix, options.studentCount,
+                                                                         options.studentCount))
+                          .arg(outcome.existing)
+                          .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
+        if (!options.starterHoldings || outcome.users.empty()) {
+            return 0;
+        }
+        // Bought on the previous trading morning at that morning's prices, through the engine.
+        timer.restart();
+        QString error;
+        const sim::Universe universe = sim::Universe::load(sim::Universe::csvPathIn(options.dataDir), &error);
+        if (universe.isEmpty()) {
+            print(stderr, u"simserver: no stocks in %1 %2"_s.arg(options.dataDir, error));
+            return 1;
+        }
+        sim::Market prices(universe, options.seed);
+        const QDateTime morning = sim::StarterHoldings::buyingMorning(
+            QDateTime::currentDateTimeUtc().toOffsetFromUtc(sim::MarketClock::ChinaOffsetSeconds).date());
+        sim::MarketClock then(sim::MarketClock::Mode::Fixed, morning);
+        sim::World trading{*db, prices, then, sim::PasswordHasher(), sim::ServerConfig{}};
+        const QStringList codes = sim::StarterHoldings::codes(prices, morning);
+        qint64 fills = 0;
+        for (size_t i = 0; i < outcome.users.size(); ++i) {
+            fills += sim::StarterHoldings::buy(trading, outcome.users[i].first, outcome.users[i].second, codes);
+            if ((i + 1) % sim::BulkRegistration::BatchSize == 0) {
+                print(stderr, u"simserver: %1 students hold their starter shares"_s.arg(i + 1));
+            }
+        }
+        print(stdout, u"%1 starter holdings bought (%2) in %3 s"_s.arg(fills)
+                          .arg(codes.join(u", "_s))
+                          .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
         return 0;
     } catch (const std::exception &error) {
         print(stderr, u"simserver: %1"_s.arg(QString::fromUtf8(error.what())));
@@ -159,11 +236,19 @@ int main(int argc, char **argv)
         return parsed.exitCode;
     }
     const sim::ServerOptions &options = parsed.options;
-    if (!options.postgresUrl.isEmpty()) {
-        print(stderr, u"simserver: PostgreSQL support is not built in yet; use --db PATH for SQLite"_s);
-        return 2;
-    }
 
+    if (options.command == sim::ServerOptions::Command::AddStudents) {
+        QString password = options.password;
+        if (options.passwordFromInput) {
+            const std::optional<QString> typed = readPassword();
+            if (!typed) {
+                print(stderr, u"simserver: no password given (give it after COUNT, or as one line of input)"_s);
+                return 1;
+            }
+            password = *typed;
+        }
+        return addStudents(options, password);
+    }
     if (options.command == sim::ServerOptions::Command::AddUser) {
         QString password = options.password;
         if (options.passwordFromInput) {
@@ -176,7 +261,9 @@ int main(int argc, char **argv)
         }
         try {
             const qint64 id = sim::SimServer::createUser(options, options.userName, password, options.vip);
-            print(stdout, u"user %1 created (id %2) in %3"_s.arg(options.userName).arg(id).arg(options.databasePath));
+            print(stdout, u"user %1 created (id %2) in %3"_s.arg(options.userName)
+                              .arg(id)
+                              .arg(options.postgresUrl.isEmpty() ? options.databasePath : u"PostgreSQL"_s));
             if (options.starterHoldings) {
                 const int fills = sim::SimServer::addStarterHoldings(options, id, options.userName);
                 print(stdout, u"%1 starter holdings bought"_s.arg(fills));

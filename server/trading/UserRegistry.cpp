@@ -104,17 +104,22 @@ qint64 UserRegistry::create(World &world, const QString &name, const QString &pa
         if (taken.int64(0) > 0) {
             refuse(u"用户名“%1”已被注册。"_s.arg(name));
         }
-        tx.prepare("INSERT INTO users (name, password_hash, level, created) VALUES (?, ?, ?, ?)")
-            .bindAll(name, hash, qint64(vip ? 1 : 0), Formatting::nowText(world))
-            .run();
-        const qint64 id = tx.lastInsertId();
-        AuditLog::Change::newUser(world, tx, id).record(AuditLog::Actor::user(id), u"register"_s);
-        openAccount(world, tx, id, u"免费账户"_s, u"普通账户"_s, world.config.freeCashFen);
-        if (vip) {
-            openAccount(world, tx, id, u"VIP账户"_s, u"VIP账户"_s, world.config.vipCashFen);
-        }
-        return id;
+        return insert(world, tx, name, hash, vip);
     });
+}
+
+qint64 UserRegistry::insert(World &world, Transaction &tx, const QString &name, const QString &hash, bool vip)
+{
+    tx.prepare("INSERT INTO users (name, password_hash, level, created) VALUES (?, ?, ?, ?)")
+        .bindAll(name, hash, qint64(vip ? 1 : 0), Formatting::nowText(world))
+        .run();
+    const qint64 id = tx.lastInsertId();
+    AuditLog::Change::newUser(world, tx, id).record(AuditLog::Actor::user(id), u"register"_s);
+    openAccount(world, tx, id, u"免费账户"_s, u"普通账户"_s, world.config.freeCashFen);
+    if (vip) {
+        openAccount(world, tx, id, u"VIP账户"_s, u"VIP账户"_s, world.config.vipCashFen);
+    }
+    return id;
 }
 
 qint64 UserRegistry::openAccount(World &world, Transaction &tx, qint64 userId, const QString &name, const QString &type,

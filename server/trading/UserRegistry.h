@@ -22,6 +22,9 @@ public:
     /// Registers a user with a free account ("免费账户", the configured free cash) and, for a member, a VIP
     /// account and membership level 1. One transaction; returns the user id.
     static qint64 create(World &world, const QString &name, const QString &password, bool vip);
+    /// create()'s rows for a password already hashed, in the caller's transaction, which has checked the name
+    /// (for registering many users in few transactions).
+    static qint64 insert(World &world, Transaction &tx, const QString &name, const QString &hash, bool vip);
     /// Why a name cannot be a user name (empty when it can; being taken is checked by create()).
     static QString nameProblem(const QString &name);
     /// Why a password cannot be used (empty when it can).

@@ -68,6 +68,11 @@ TEST(ServerOptions, GoodCommandLines)
         EXPECT_EQ(o.webDir, c.web) << line;
     }
     EXPECT_EQ(ServerOptions::parse(split(u"--pg postgres://db/sim"_s)).options.postgresUrl, u"postgres://db/sim"_s);
+    const auto behindProxy =
+        ServerOptions::parse(split(u"--trusted-proxy 127.0.0.1 --trusted-proxy=::1 --files /srv/files"_s));
+    EXPECT_EQ(behindProxy.exitCode, 0) << behindProxy.message.toStdString();
+    EXPECT_EQ(behindProxy.options.trustedProxies, (QStringList{u"127.0.0.1"_s, u"::1"_s}));
+    EXPECT_EQ(behindProxy.options.filesDir, u"/srv/files"_s);
     const auto tls = ServerOptions::parse(split(u"--tls-key=/etc/k.pem --tls-cert /etc/c.pem"_s));
     EXPECT_EQ(tls.exitCode, 0) << tls.message.toStdString();
     EXPECT_EQ(tls.options.tlsCertFile, u"/etc/c.pem"_s);
@@ -98,6 +103,36 @@ TEST(ServerOptions, AddUser)
     EXPECT_EQ(ServerOptions::parse(split(u"adduser demo pw -- --vip"_s)).exitCode, ServerOptions::UsageExitCode);
 }
 
+TEST(ServerOptions, AddStudentsAndTheReconciliationAudit)
+{
+    const auto students = ServerOptions::parse(split(u"addstudents stu 2000 contest1 --pg postgres://db/sim"_s));
+    ASSERT_EQ(students.exitCode, 0) << students.message.toStdString();
+    EXPECT_EQ(students.options.command, ServerOptions::Command::AddStudents);
+    EXPECT_EQ(students.options.studentPrefix, u"stu"_s);
+    EXPECT_EQ(students.options.studentCount, 2000);
+    EXPECT_EQ(students.options.password, u"contest1"_s);
+    EXPECT_EQ(students.options.postgresUrl, u"postgres://db/sim"_s);
+    EXPECT_FALSE(students.options.vip);
+    const auto asked = ServerOptions::parse(split(u"--db x.db addstudents s 100000 --vip --starter-holdings"_s));
+    ASSERT_EQ(asked.exitCode, 0) << asked.message.toStdString();
+    EXPECT_TRUE(asked.options.passwordFromInput);
+    EXPECT_TRUE(asked.options.vip);
+    EXPECT_TRUE(asked.options.starterHoldings);
+
+    // Every command reaches either store.
+    for (const QString &line : {u"audit --reconcile --pg postgres://db/sim"_s, u"audit --reconcile --db x.db"_s,
+                                u"adduser bob secret1 --pg postgres://db/sim"_s}) {
+        const auto parsed = ServerOptions::parse(split(line));
+        EXPECT_EQ(parsed.exitCode, 0) << line.toStdString() << ": " << parsed.message.toStdString();
+    }
+    const auto reconcile = ServerOptions::parse(split(u"audit --reconcile"_s));
+    EXPECT_EQ(reconcile.options.command, ServerOptions::Command::Audit);
+    EXPECT_TRUE(reconcile.options.auditReconcile);
+    EXPECT_FALSE(reconcile.options.auditCheck);
+    EXPECT_TRUE(reconcile.options.auditSubject.isEmpty());
+    EXPECT_FALSE(ServerOptions::parse(split(u"audit --check"_s)).options.auditReconcile);
+}
+
 TEST(ServerOptions, BadCommandLinesAreUsageErrors)
 {
     struct Case
@@ -123,6 +158,7 @@ TEST(ServerOptions, BadCommandLinesAreUsageErrors)
         {u"--server a=file:///x"_s, u"--server wants"_s},
         {u"--starter-holdings"_s, u"--starter-holdings belongs to adduser"_s},
         {u"--db a.db --pg postgres://x"_s, u"exclude each other"_s},
+        {u"--trusted-proxy nginx.local"_s, u"--trusted-proxy wants an IP address"_s},
         {u"serve"_s, u"unexpected argument 'serve'"_s},
         {u"--vip"_s, u"--vip belongs to adduser"_s},
         {u"adduser"_s, u"NAME and PASSWORD"_s},
@@ -131,6 +167,17 @@ TEST(ServerOptions, BadCommandLinesAreUsageErrors)
         {u"--tls-cert server.crt"_s, u"--tls-cert and --tls-key go together"_s},
         {u"--tls-key=server.key"_s, u"--tls-cert and --tls-key go together"_s},
         {u"adduser demo pw --tls-cert c --tls-key k"_s, u"not --tls-cert"_s},
+        {u"addstudents stu"_s, u"PREFIX, COUNT and PASSWORD"_s},
+        {u"addstudents stu 10 pw extra"_s, u"PREFIX, COUNT and PASSWORD"_s},
+        {u"addstudents stu ten pw"_s, u"COUNT from 1 to 100000, not 'ten'"_s},
+        {u"addstudents stu 0 pw"_s, u"COUNT from 1 to 100000, not '0'"_s},
+        {u"addstudents stu 100001 pw"_s, u"COUNT from 1 to 100000"_s},
+        {u"addstudents stu 10 pw --listen 1.2.3.4:5"_s, u"not --listen"_s},
+        {u"audit --reconcile --check"_s, u"--check or --reconcile alone"_s},
+        {u"audit --reconcile 10001"_s, u"--check or --reconcile alone"_s},
+        {u"audit --reconcile=yes"_s, u"--reconcile takes no value"_s},
+        {u"--reconcile"_s, u"--reconcile belongs to audit"_s},
+        {u"audit --reconcile --clock exchange"_s, u"audit takes only"_s},
     };
     for (const Case &c : cases) {
         const auto parsed = ServerOptions::parse(split(c.line));
