@@ -149,6 +149,8 @@ int SimServer::start()
     m_world->config.baseFromRequest = m_options.publicBase.isEmpty() && !isLoopback(m_options.listenHost);
     m_world->config.pluginDir = m_options.pluginDir;
     m_world->config.filesDir = m_options.filesDir;
+    // Rankings of all accounts are shared for a few seconds: a class asking together costs one.
+    m_world->rankings->setKeep(std::chrono::seconds(3));
 
     World &world = *m_world;
     const auto guarded = [&world](std::unique_ptr<IRequestHandler> handler) {

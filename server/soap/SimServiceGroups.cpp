@@ -75,9 +75,13 @@ SimService::Group_query_GroupData_Account4BCB(const NS_service::String &accountN
 {
     Access::requireLogin(m_caller);
     const AccountFigures::Period period = periodOf(type);
-    return m_world.db.read([&](Transaction &tx) {
-        const AccountFigures figures(m_world, tx);
-        return figures.details(figures.rankedByName(accountName.trimmed(), period).mid(0, rankingLength));
+    const QString name = accountName.trimmed();
+    // On the reading connection: a ranking reads every account, and orders need not wait for it.
+    return m_world.rankings->get(name, int(period), [&] {
+        return m_world.db.readSnapshot([&](Transaction &tx) {
+            const AccountFigures figures(m_world, tx);
+            return figures.details(figures.rankedByName(name, period).mid(0, rankingLength));
+        });
     });
 }
 

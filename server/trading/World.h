@@ -6,6 +6,7 @@
 #include "Market.h"
 #include "MarketClock.h"
 #include "PasswordHasher.h"
+#include "RankingCache.h"
 #include "ServerConfig.h"
 #include "SessionRegistry.h"
 
@@ -25,6 +26,7 @@ struct World
     std::shared_ptr<KnownUsers> knownUsers = std::make_shared<KnownUsers>();
     std::shared_ptr<SessionRegistry> sessions = std::make_shared<SessionRegistry>(db);
     std::shared_ptr<LoginThrottle> loginThrottle = std::make_shared<LoginThrottle>(db);
+    std::shared_ptr<RankingCache> rankings = std::make_shared<RankingCache>();
 };
 
 } // namespace sim

@@ -1,6 +1,7 @@
 // Rankings from the accounts' own trading: the close snapshots every account, so the evening's day ranking
 // already orders the day's traders by their return, and the next day's periods start from that snapshot.
 #include "MoneyFixture.h"
+#include "RankingCache.h"
 #include "TradeTotals.h"
 
 using namespace Qt::StringLiterals;
@@ -140,6 +141,35 @@ TEST_F(Rankings, TheEveningsDayRankingOrdersTheDaysTradersByReturn)
         ASSERT_EQ(falling.size(), 2);
         EXPECT_EQ(falling.at(0).first, bob) << "type " << type;
     }
+}
+
+// A ranking asked for again within the time it is kept is the one made first, even after a trade; another
+// name or period, or the same after the time, is made anew. Keeping nothing (tests, the default) always makes.
+TEST(RankingCacheTest, AKeptRankingIsSharedUntilItIsOld)
+{
+    sim::RankingCache cache;
+    qint64 now = 1'000;
+    cache.setClock([&now] { return now; });
+    int made = 0;
+    const auto make = [&made] {
+        NS_service::AccountInfoDetail row;
+        row.id = QString::number(++made);
+        return sim::RankingCache::Ranking{row};
+    };
+    const auto first = [&](const QString &name, int period) { return *cache.get(name, period, make).at(0).id; };
+
+    EXPECT_EQ(first(u"免费账户"_s, 0), u"1"_s);
+    EXPECT_EQ(first(u"免费账户"_s, 0), u"2"_s); // nothing kept yet
+    cache.setKeep(std::chrono::seconds(3));
+    EXPECT_EQ(first(u"免费账户"_s, 0), u"3"_s);
+    now += 2'999;
+    EXPECT_EQ(first(u"免费账户"_s, 0), u"3"_s);
+    EXPECT_EQ(first(u"免费账户"_s, 1), u"4"_s);
+    EXPECT_EQ(first(u"VIP账户"_s, 0), u"5"_s);
+    now += 1;
+    EXPECT_EQ(first(u"免费账户"_s, 0), u"6"_s);
+    EXPECT_EQ(first(u"VIP账户"_s, 0), u"5"_s);
+    EXPECT_EQ(made, 6);
 }
 
 } // namespace
