@@ -13,7 +13,8 @@ simulated user logs in as PREFIX000N (wrapping around past COUNT). Options (or t
   --student-password (CONTEST_PASSWORD, default contest1), --think-min/--think-max seconds (3 and 12).
 
 Step load: with CONTEST_STEPS=100,200,400 (and CONTEST_STEP_SECONDS, default 120) the run holds each user
-count in turn, then measures each step after its users have all arrived and prints the latency of each and
+count in turn, then measures each step from CONTEST_SETTLE_SECONDS (default 15) after its users have all arrived
+(their logins and first calls done) and prints the latency of each and
 the most users held at p99 < CONTEST_P99_MS (default 200) with under 1% failures; CONTEST_STEP_REPORT names a
 file that gets the same lines.
 """
@@ -27,7 +28,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 from xml.sax.saxutils import escape
 
-from locust import HttpUser, LoadTestShape, events, task
+from locust import FastHttpUser, LoadTestShape, events, task
 
 NAMESPACE = "http://brightfen.com/webservice/"
 SOAP = "http://www.w3.org/2003/05/soap-envelope"
@@ -98,7 +99,12 @@ class Refused(Exception):
     pass
 
 
-class Student(HttpUser):
+class Student(FastHttpUser):
+    # geventhttpclient: several times cheaper a request than requests, so one Python process on a core
+    # shared with the servers measures them rather than itself.
+    connection_timeout = 60.0
+    network_timeout = 60.0
+
     def wait_time(self):
         options = self.environment.parsed_options
         low = getattr(options, "think_min", 3.0)
@@ -115,13 +121,22 @@ class Student(HttpUser):
 
     # -- the wire -------------------------------------------------------------------------------------------
 
-    def call(self, label, operation, *parameters, anonymous=False, check=None):
+    def call(self, label, operation, *parameters, anonymous=False, check=None, parse=True):
         """One SOAP call named `label` in the statistics; returns the result element. A fault, an HTTP error,
-        an unreadable answer or check(result) returning a text marks the request failed with that text."""
+        an unreadable answer or check(result) returning a text marks the request failed with that text.
+        parse=False, for answers nobody reads: only the status and the absence of a fault are checked (a
+        ranking is 200 KB of XML; parsing it would cost the load generator more than the service)."""
         header = "" if anonymous else header_password(self.name, datetime.date.today())
         content_type = f'application/soap+xml; charset="utf-8";action="{NAMESPACE}{operation}"'
         with self.client.post(ENDPOINT, data=envelope(operation, parameters, header), name=label,
                               headers={"Content-Type": content_type}, catch_response=True) as response:
+            if not parse:
+                content = response.content or b""
+                if response.status_code != 200 or b"Fault>" in content or b"Response" not in content:
+                    response.failure(f"HTTP {response.status_code}: {content[:200]!r}")
+                else:
+                    response.success()
+                return None
             try:
                 root = ElementTree.fromstring(response.content)
             except ElementTree.ParseError:
@@ -170,8 +185,8 @@ class Student(HttpUser):
         self.account = text(first, "accountID") or None
         self.logged_in = self.account is not None
         # What the login window asks next.
-        self.call("heartbeat", "SendHeart200907", ("username", self.name))
-        self.call("login: team", "Group_getGroupByAdminName", ("userName", self.name))
+        self.call("heartbeat", "SendHeart200907", ("username", self.name), parse=False)
+        self.call("login: team", "Group_getGroupByAdminName", ("userName", self.name), parse=False)
 
     # -- what a student does ----------------------------------------------------------------------------------
 
@@ -185,30 +200,30 @@ class Student(HttpUser):
     @task(10)
     def holdings(self):
         if self.logged_in:
-            self.call("holdings", "ChiGU_query_DataSet4BCB", ("userID", self.account))
+            self.call("holdings", "ChiGU_query_DataSet4BCB", ("userID", self.account), parse=False)
 
     @task(8)
     def trade_log(self):
         if self.logged_in:
-            self.call("trade log", "JiaoYiLiuShui_query_DataSet4BCB", ("userID", self.account), ("OnlyTOP30", "true"))
+            self.call("trade log", "JiaoYiLiuShui_query_DataSet4BCB", ("userID", self.account), ("OnlyTOP30", "true"), parse=False)
 
     @task(8)
     def pre_order_list(self):
         if self.logged_in:
-            self.call("pre-orders", "MaiDan_getlist", ("userID", self.account))
+            self.call("pre-orders", "MaiDan_getlist", ("userID", self.account), parse=False)
 
     @task(3)
     def rankings(self):
         self.call("rankings", "Group_query_GroupData_Account4BCB", ("accountName", "免费账户"),
-                  ("type", random.randint(0, 4)))
+                  ("type", random.randint(0, 4)), parse=False)
 
     @task(6)
     def heartbeat(self):
-        self.call("heartbeat", "SendHeart200907", ("username", self.name))
+        self.call("heartbeat", "SendHeart200907", ("username", self.name), parse=False)
 
     @task(6)
     def announcements(self):
-        self.call("announcements", "getGongGao")
+        self.call("announcements", "getGongGao", parse=False)
 
     @task(6)
     def buy(self):
@@ -292,7 +307,7 @@ class Student(HttpUser):
         """The cancel pane: the waiting pre-orders, then the oldest one cancelled."""
         if not self.logged_in:
             return
-        result = self.call("pre-orders", "MaiDan_getlist", ("userID", self.account))
+        result = self.call("pre-orders", "MaiDan_getlist", ("userID", self.account), parse=False)
         waiting = [] if result is None else list(result)
         if not waiting:
             return
@@ -308,11 +323,13 @@ class Student(HttpUser):
 if os.environ.get("CONTEST_STEPS"):
     STEP_USERS = [int(n) for n in os.environ["CONTEST_STEPS"].split(",") if n.strip()]
     STEP_SECONDS = float(os.environ.get("CONTEST_STEP_SECONDS", "120"))
+    SETTLE_SECONDS = float(os.environ.get("CONTEST_SETTLE_SECONDS", "15"))
     P99_LIMIT_MS = float(os.environ.get("CONTEST_P99_MS", "200"))
     # Per step: the response times and failures seen once all its users were running.
     step_samples = {users: [] for users in STEP_USERS}
     step_failures = {users: 0 for users in STEP_USERS}
     step_window = {}
+    step_arrived = {}
 
     class StepLoad(LoadTestShape):
         """Holds each user count of CONTEST_STEPS for CONTEST_STEP_SECONDS, then stops."""
@@ -338,7 +355,12 @@ if os.environ.get("CONTEST_STEPS"):
             return
         users = STEP_USERS[step]
         if runner.user_count < users:
+            step_arrived.pop(users, None)
             return  # still arriving
+        # The last logins and the first calls of the new students settle before the step is measured.
+        arrived = step_arrived.setdefault(users, time.time())
+        if time.time() - arrived < SETTLE_SECONDS:
+            return
         window = step_window.setdefault(users, [time.time(), time.time()])
         window[1] = time.time()
         step_samples[users].append(response_time)
