@@ -211,6 +211,20 @@ std::optional<QString> readPassword()
     return QString::fromLocal8Bit(line);
 }
 
+/// The password of adduser and addstudents: on the command line (after `after`), else one line of input.
+/// Nothing, with the reason printed, when the input ends first.
+std::optional<QString> passwordOf(const sim::ServerOptions &options, const QString &after)
+{
+    if (!options.passwordFromInput) {
+        return options.password;
+    }
+    const std::optional<QString> typed = readPassword();
+    if (!typed) {
+        print(stderr, u"simserver: no password given (give it after %1, or as one line of input)"_s.arg(after));
+    }
+    return typed;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -238,27 +252,15 @@ int main(int argc, char **argv)
     const sim::ServerOptions &options = parsed.options;
 
     if (options.command == sim::ServerOptions::Command::AddStudents) {
-        QString password = options.password;
-        if (options.passwordFromInput) {
-            const std::optional<QString> typed = readPassword();
-            if (!typed) {
-                print(stderr, u"simserver: no password given (give it after COUNT, or as one line of input)"_s);
-                return 1;
-            }
-            password = *typed;
-        }
-        return addStudents(options, password);
+        const std::optional<QString> password = passwordOf(options, u"COUNT"_s);
+        return password ? addStudents(options, *password) : 1;
     }
     if (options.command == sim::ServerOptions::Command::AddUser) {
-        QString password = options.password;
-        if (options.passwordFromInput) {
-            const std::optional<QString> typed = readPassword();
-            if (!typed) {
-                print(stderr, u"simserver: no password given (give it after NAME, or as one line of input)"_s);
-                return 1;
-            }
-            password = *typed;
+        const std::optional<QString> given = passwordOf(options, u"NAME"_s);
+        if (!given) {
+            return 1;
         }
+        const QString &password = *given;
         try {
             const qint64 id = sim::SimServer::createUser(options, options.userName, password, options.vip);
             print(stdout, u"user %1 created (id %2) in %3"_s.arg(options.userName)

@@ -287,9 +287,7 @@ public:
     }
     void rollbackQuietly()
     {
-        for (auto &[sql, statement] : m_statements) {
-            statement->reset();
-        }
+        finishStatements();
         if (PQtransactionStatus(m_connection) != PQTRANS_IDLE) {
             PQclear(PQexec(m_connection, "ROLLBACK"));
         }
